@@ -4,8 +4,8 @@ namespace vt {
 
 namespace {
 
-const TReplayTexts kJapanese{"インポートファイル再生中", "インポートファイル再生終了", "再生を停止しました"};
-const TReplayTexts kEnglish{"Playing imported file", "Imported", "Stopped event playing"};
+const TReplayTexts kJapanese{txt::ReplayRunning.ja, txt::ReplayFinished.ja, txt::ReplayStopped.ja};
+const TReplayTexts kEnglish{txt::ReplayRunning.en, txt::ReplayFinished.en, txt::ReplayStopped.en};
 
 }  // namespace
 

@@ -6,10 +6,9 @@
 
 #include "brush/ms_clock.h"
 #include "document/draw_document.h"
+#include "document/ui_text.h"
 
 namespace vt {
-
-enum class TLanguage { Japanese, English };
 
 // The words the caption shows while an imported event file plays and after it ends.
 struct TReplayTexts {

@@ -1,4 +1,4 @@
-#include "ui/vt_main.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QMdiArea>
