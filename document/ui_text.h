@@ -58,6 +58,19 @@ inline constexpr TUiText CaptureFailed{"キャプチャを保存できません�
 inline constexpr TUiText UnknownSaveFormat{"この拡張子の形式では保存できません（.wpb .bmp .jpg）：",
                                            "Can not save in this format (use .wpb, .bmp or .jpg):"};
 
+inline constexpr TUiText InformationTitle{"情報", "Information"};
+inline constexpr TUiText QuestionTitle{"確認", "Confirm"};
+inline constexpr TUiText ErrorTitle{"エラー", "Error"};
+// File dialog filters: pairs of a description and its patterns, separated by ";;".
+inline constexpr TUiText OpenFilter{
+    "読み込み可能ﾌｧｲﾙ (*.wpb *.bmp *.jpg *.jpeg);;vellumTide1.1 形式 (*.wpb);;Windows ﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙ形式 (*.bmp);;JPEG format (*.jpg *.jpeg)",
+    "Readable files (*.wpb *.bmp *.jpg *.jpeg);;vellumTide1.1 format (*.wpb);;Windows bitmap (*.bmp);;JPEG format (*.jpg *.jpeg)"};
+inline constexpr TUiText SaveFilter{
+    "vellumTide1.1 形式 (*.wpb);;Windows ﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙ形式 (*.bmp);;JPEG format (*.jpg)",
+    "vellumTide1.1 format (*.wpb);;Windows bitmap (*.bmp);;JPEG format (*.jpg)"};
+inline constexpr TUiText SaveCopyFilter{"Windows ﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙ形式 (*.bmp);;JPEG format (*.jpg)",
+                                        "Windows bitmap (*.bmp);;JPEG format (*.jpg)"};
+
 // ---- Main menu --------------------------------------------------------------------------
 inline constexpr TUiText FileMenu{"ﾌｧｲﾙ(&F)", "File(&F)"};
 inline constexpr TUiText FileNewItem{"新規作成(&N)...", "New(&N)..."};

@@ -1,24 +1,158 @@
 #pragma once
 
-#include <QMainWindow>
+#include <functional>
+#include <map>
+#include <memory>
 
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include "brush/stroke.h"
+#include "brush/tool_mode.h"
+#include "document/pen_pipeline.h"
+#include "document/ui_text.h"
+#include "platform/posix_file_store.h"
+#include "platform/qt_clock.h"
+#include "ui/draw_window_host.h"
+#include "ui/paper_dialog_host.h"
+
+class QAction;
 class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QTimer;
 
 namespace vt {
 
-// The frame window: a multiple-document area that holds the document windows.
-class TVTMain : public QMainWindow {
+class TDrawWindow;
+class TFileCommands;
+class TNewWindow;
+class TSizeWindow;
+class TResoWindow;
+
+// Which file dialog a command wants; tests answer them without a dialog.
+enum class TFileDialogKind { OpenBitmap, SaveBitmap, SaveCopy };
+
+// The frame window: the menus, the status bar, a multiple-document area holding the
+// document windows, the live brush with the pen routines and the tool state, and the
+// update pass. It owns the settings store the program reads and writes.
+class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogHost {
   Q_OBJECT
 
  public:
-  explicit TVTMain(QWidget* parent = nullptr);
-
-  QMdiArea* DocumentArea() const { return documentArea_; }
+  // The full-screen size decides the placement clamp and the grey margin; tests pass a
+  // fixed one.
+  explicit TVTMain(TSettingsStore& settings, QWidget* parent = nullptr);
+  ~TVTMain() override;
 
   static QString ProductTitle();
+  // The per-user data folder: autosave, captures' default folder, MYPOINT.CUR.
+  static QString DataFolder();
+
+  QMdiArea* DocumentArea() const { return documentArea_; }
+  TDrawWindow* ActiveDrawWindow() const;
+  QList<TDrawWindow*> DrawWindows() const;
+  // A new, empty document window (no paper yet), placed as the n-th window.
+  TDrawWindow* NewDrawWindow();
+  void CloseDrawWindow(TDrawWindow* window);
+
+  // First activation: language, preset 0, recovery of the autosave file, then the files
+  // named on the command line or dropped, in order.
+  void StartUp(const QStringList& files);
+  // Opens a file by its extension (.wpb, .bmp, .jpg/.jpeg).
+  void OpenByExtension(const QString& path);
+
+  void SetLanguage(TLanguage language);
+  TFileCommands& Files() { return *files_; }
+  TFileStore& FileStore() { return fileStore_; }
+  std::int32_t JpegQuality();
+
+  // Tests replace the modal parts: message boxes and file dialogs.
+  using TMessageHook = std::function<bool(TMessageKind, const QString&)>;
+  using TFileDialogHook = std::function<QString(TFileDialogKind, const QString& folder, const QString& name)>;
+  void SetMessageHook(TMessageHook hook) { messageHook_ = std::move(hook); }
+  void SetFileDialogHook(TFileDialogHook hook) { fileDialogHook_ = std::move(hook); }
+  QString AskFileName(TFileDialogKind kind, const QString& folder, const QString& name);
+  // The full-screen size for placement and margins; tests fix it.
+  void SetScreenSize(QSize size) { screenSize_ = size; }
+  QSize ScreenSize() const;
+  // Stops and starts the update pass as the documents need it.
+  void ChooseSchedule();
+  bool UpdatePending() const;
+  // One pass of the update loop.
+  void UpdatePass();
+  // The program's key table, for keys a document window passes on.
+  void KeyCommand(TDrawWindow& window, int key, Qt::KeyboardModifiers modifiers);
+  // Runs the enabling rules of every menu now (they also run when a menu opens).
+  void UpdateMenuItems();
+
+  // --- TDrawWindowHost ---
+  TStroke& Brush() override { return penStroke_; }
+  TPenPipeline& Pen() override { return pen_; }
+  TToolMode& Tools() override { return tools_; }
+  TMsClock& Clock() override { return clock_; }
+  const TPressureSource* Tablet() override { return nullptr; }
+  bool MainActive() override;
+  void HandleKey(TDrawWindow& from, int key, Qt::KeyboardModifiers modifiers) override;
+  void BrushColourPicked(std::uint32_t colour) override;
+  void BrushWidthChanged() override {}
+  void DocumentActivity(TDrawWindow& from) override;
+  QCursor CursorFor(TToolCursor cursor) override;
+  std::int32_t ScreenMargin() override;
+  TLanguage Language() const override { return language_; }
+  bool Message(TMessageKind kind, const QString& text) override;
+
+  // --- TPaperDialogHost ---
+  TDrawDocument* ActiveDocument() override;
+  void OpenNewPaper(std::int32_t width, std::int32_t height) override;
+  void PaperSizeChanged() override;
+  TSettingsStore& Settings() override { return settings_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void CreateMenus();
+  QAction* AddItem(QMenu* menu, const char* name, const TUiText& text, std::function<void()> action,
+                   const QKeySequence& shortcut = {});
+  void RestorePlacement();
+  void SavePlacement();
+  // A paper-wide command of the Edit menu on the active document.
+  void PaperWide(TEventKind kind, bool fitAndCentre);
+  void PaperColour();
+  void SelectionCommand(TDrawWindow& window, bool fill);
+  void SwitchBrushKind(TBrushKind kind);
+  void StepPreset(std::int32_t delta);
+  void SelectTool(TToolType type);
+  void OpenWebPage(const char* path);
+  void ArrangeWindows(int how);
+  bool Playing() const;
+
+  TSettingsStore& settings_;
+  TQtClock clock_;
+  TPosixFileStore fileStore_;
+  TStroke penStroke_;
+  TPenPipeline pen_;
+  TToolMode tools_;
+  TLanguage language_ = TLanguage::Japanese;
+  std::int32_t preset_ = 0;
   QMdiArea* documentArea_ = nullptr;
+  QTimer* updateTimer_ = nullptr;
+  std::map<std::string, QAction*> items_;
+  std::map<std::string, std::pair<QMenu*, const TUiText*>> menus_;
+  std::map<QAction*, const TUiText*> itemTexts_;
+  std::unique_ptr<TFileCommands> files_;
+  TNewWindow* newWindow_ = nullptr;
+  TSizeWindow* sizeWindow_ = nullptr;
+  TResoWindow* resoWindow_ = nullptr;
+  TMessageHook messageHook_;
+  TFileDialogHook fileDialogHook_;
+  QSize screenSize_;
+  bool closing_ = false;
 };
 
 }  // namespace vt

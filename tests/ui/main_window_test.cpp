@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "brush/memory_settings_store.h"
+
 namespace vt {
 namespace {
 
 TEST(VTMain, OpensTitledWithAnEmptyDocumentAreaAndClosesCleanly) {
-  auto* window = new TVTMain;
+  TMemorySettingsStore settings;
+  auto* window = new TVTMain(settings);
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->show();
   QApplication::processEvents();

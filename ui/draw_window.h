@@ -1,0 +1,154 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <QWidget>
+
+#include "brush/key_state.h"
+#include "document/display.h"
+#include "document/draw_document.h"
+#include "document/px_surface.h"
+#include "document/view_painter.h"
+#include "ui/draw_window_host.h"
+
+class QScrollBar;
+class QTabletEvent;
+
+namespace vt {
+
+// A drawing surface that remembers the client rectangle it changed since the window last
+// asked, so that only that part of the widget is repainted.
+class TTrackedSurface : public TDrawSurface {
+ public:
+  void Reset(std::int32_t width, std::int32_t height);
+  void Blit(const TPX& source, TIntRect from, TIntRect to) override;
+  void FillRect(TIntRect r, std::uint32_t colour) override;
+  // The changed rectangle (device pixels), emptied by the call.
+  TIntRect TakeDirty();
+  TPX& Image() { return pixels_->Image(); }
+  bool Valid() const { return pixels_ != nullptr; }
+
+ private:
+  void Touch(TIntRect r);
+  std::unique_ptr<TPxSurface> pixels_;
+  TIntRect dirty_;
+};
+
+// The document window: one paper shown through its view, with two scroll bars. It turns
+// pointer, tablet, wheel and key input into view changes, tool-state calls and drawing;
+// every change of the picture goes through the core and is recorded in the document's
+// event stream first. The paper paints into a client-sized image through the view
+// painter; the widget repaints only the rectangle that changed.
+class TDrawWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr std::uint32_t AltTapMs = 250;
+
+  explicit TDrawWindow(TDrawWindowHost& host, QWidget* parent = nullptr);
+  ~TDrawWindow() override;
+
+  TDrawDocument& Document() { return document_; }
+  TPaper& Paper() { return document_.Paper; }
+
+  // Client size in device pixels, as the view sees it.
+  TViewSize ClientSize() const;
+
+  // Layout of the bars plus a full repaint of the view.
+  void Refresh();
+  // RecompositeAll, then Refresh (and the preview).
+  void FullRedraw();
+  // After a paper-wide change: optionally fit the window to the paper and centre the
+  // bars on it, then FullRedraw.
+  void FullRefresh(bool fitAndCentre);
+  void RebuildCaption();
+  // Fits the window to the paper (unless maximised) and puts the paper's top-left corner
+  // 32 pixels inside the view.
+  void PlaceForNewPaper();
+  // Sizes the window's client area to the view's FitWindow size.
+  void FitToPaper();
+  void CentreScrollBars();
+
+  // Zoom about a paper point, or about the view centre.
+  bool ZoomAbout(TZoomStep step, TPointI paperPoint, bool fitWindow);
+  bool ZoomAtCentre(TZoomStep step, bool fitWindow);
+  void Undo();
+  // Asks before closing unless told not to (the program asks once for all windows).
+  void SetConfirmClose(bool confirm) { confirmClose_ = confirm; }
+
+  // What the pen routines read and write of this window.
+  TPenTarget PenTarget();
+  void TakePenTarget(const TPenTarget& target);
+  // The keys held in this window, as the tools and pen routines see them.
+  TKeyState HeldKeys() const { return keys_; }
+
+  // Scroll bar positions (device pixels).
+  TScrollPositions Positions() const { return positions_; }
+  void SetPositions(TScrollPositions positions);
+
+  QScrollBar* HorizontalBar() const { return bar1_; }
+  QScrollBar* VerticalBar() const { return bar2_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void tabletEvent(QTabletEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  // Pointer input, shared by the mouse and the tablet. Positions are client pixels of
+  // the view (device pixels), screen positions logical screen pixels.
+  void PointerDown(Qt::MouseButton button, TPointI client, TPointI screen, Qt::KeyboardModifiers mods);
+  void PointerMove(TPointI client, TPointI screen, Qt::KeyboardModifiers mods, bool buttonDown);
+  void PointerUp(Qt::MouseButton button, TPointI client, TPointI screen);
+  void FinishShape(const TShapeResult& shape);
+  void FinishLayerMove(TPointI screen);
+  void PickColour(TPointI paperPoint);
+  void DragMove(TPointI screen);
+
+  // Samples from the pen or the mouse into the pen routines.
+  void PenSample(TPointI client, float pressure, float altitude);
+  void PenLift(TPointI client, float altitude);
+
+  void UpdateModifiers(Qt::KeyboardModifiers mods);
+  void UpdateCursor();
+  void ResizeSurface();
+  void ApplyLayout();
+  // Repaints the part of the widget the surface changed.
+  void FlushDirty();
+  TPointI ClientPoint(QPointF logical) const;
+  TPointI PaperPoint(TPointI client) const;
+  QRectF LogicalRect(TIntRect deviceRect) const;
+  TEventPacket& Recorder() { return document_.OwnStream(); }
+  TStroke& Engine() { return document_.StrokeEngines[static_cast<std::size_t>(document_.OwnSlot())]; }
+  std::int32_t ActiveLayer() const;
+
+  TDrawWindowHost& host_;
+  TDrawDocument document_;
+  TTrackedSurface surface_;
+  TViewPainter painter_;
+  QScrollBar* bar1_ = nullptr;
+  QScrollBar* bar2_ = nullptr;
+  TScrollPositions positions_;
+  bool layingOut_ = false;
+  bool confirmClose_ = true;
+
+  TPointI down_;
+  TPointI downScreen_;
+  bool swallowNextPress_ = false;
+  std::uint32_t altPressTime_ = 0;
+  std::int32_t altKeyCount_ = 0;
+  TKeyState keys_;
+  bool tabletDown_ = false;
+};
+
+}  // namespace vt

@@ -1,0 +1,234 @@
+#include "ui/file_commands.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDate>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include "document/capture.h"
+#include "document/image_file.h"
+#include "document/native_file.h"
+#include "platform/px_image.h"
+#include "ui/draw_window.h"
+#include "ui/main_window.h"
+
+namespace vt {
+
+namespace {
+
+// Shows the hourglass while a long step runs.
+class TBusy {
+ public:
+  TBusy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TBusy() { QApplication::restoreOverrideCursor(); }
+  TBusy(const TBusy&) = delete;
+  TBusy& operator=(const TBusy&) = delete;
+};
+
+std::string Utf8(const QString& s) { return s.toUtf8().toStdString(); }
+
+QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+}  // namespace
+
+TFileCommands::TFileCommands(TVTMain& main) : main_(main) {}
+
+QString TFileCommands::Text(const TUiText& text) const {
+  return QString::fromUtf8(text.In(main_.Language()));
+}
+
+QString TFileCommands::LastFolder() {
+  return QString::fromStdString(main_.Settings().ReadString(kSettingsRootKey, "Path", ""));
+}
+
+void TFileCommands::SetLastFolder(const QString& folder) {
+  main_.Settings().WriteString(kSettingsRootKey, "Path", Utf8(folder));
+}
+
+void TFileCommands::Open() {
+  const QString path = main_.AskFileName(TFileDialogKind::OpenBitmap, LastFolder(), QString());
+  if (path.isEmpty()) return;
+  SetLastFolder(FolderOf(path));
+  OpenPath(path);
+}
+
+bool TFileCommands::OpenPath(const QString& path) {
+  switch (ImageFormatOf(Utf8(path))) {
+    case TImageFormat::Native:
+      return OpenNative(path);
+    case TImageFormat::Bmp:
+    case TImageFormat::Jpeg:
+      return ImportPicture(path);
+    default:
+      return false;
+  }
+}
+
+bool TFileCommands::OpenNative(const QString& path) {
+  if (!main_.FileStore().Exists(Utf8(path))) {
+    main_.Message(TMessageKind::Error, Text(txt::FileNotFound));
+    return false;
+  }
+  TBusy busy;
+  TDrawWindow* window = main_.NewDrawWindow();
+  TDrawDocument& doc = window->Document();
+  const TLoadOutcome outcome = LoadFromFile(main_.FileStore(), Utf8(path), doc.Paper, doc.StrokeStreams[0]);
+  if (outcome == TLoadOutcome::NotFound || outcome == TLoadOutcome::UnknownFormat) {
+    window->SetConfirmClose(false);
+    main_.CloseDrawWindow(window);
+    main_.Message(TMessageKind::Warning, outcome == TLoadOutcome::NotFound
+                                             ? Text(txt::ReadFailed) + "\n" + path
+                                             : Text(txt::UnknownFormat));
+    return false;
+  }
+  if (outcome == TLoadOutcome::BrokenHistory) main_.Message(TMessageKind::Warning, Text(txt::BrokenHistory));
+  doc.Paper.FileName = Utf8(path);
+  window->PlaceForNewPaper();
+  return true;
+}
+
+bool TFileCommands::ImportPicture(const QString& path) {
+  if (!main_.FileStore().Exists(Utf8(path))) {
+    main_.Message(TMessageKind::Error, Text(txt::FileNotFound));
+    return false;
+  }
+  if (!main_.Message(TMessageKind::Question, Text(txt::ExportBlockQuestion))) return false;
+  TBusy busy;
+  TDrawWindow* window = main_.NewDrawWindow();
+  if (!ImportImageFile(main_.FileStore(), window->Document(), Utf8(path))) {
+    window->SetConfirmClose(false);
+    main_.CloseDrawWindow(window);
+    main_.Message(TMessageKind::Warning, Text(txt::ReadFailed) + "\n" + path);
+    return false;
+  }
+  window->Document().Paper.FileName = Utf8(path);
+  window->PlaceForNewPaper();
+  return true;
+}
+
+bool TFileCommands::WriteByExtension(TDrawWindow& window, const QString& path) {
+  TDrawDocument& doc = window.Document();
+  const TImageFormat format = ImageFormatOf(Utf8(path));
+  bool ok = false;
+  {
+    TBusy busy;
+    switch (format) {
+      case TImageFormat::Native:
+        ok = SaveToFile(main_.FileStore(), Utf8(path), doc.Paper, doc.StrokeStreams[0]);
+        break;
+      case TImageFormat::Bmp:
+      case TImageFormat::Jpeg:
+        ok = SaveComposite(main_.FileStore(), Utf8(path), doc.Paper, format,
+                           static_cast<std::uint8_t>(main_.JpegQuality()));
+        break;
+      default:
+        // Reporting "saved" for a name nothing was written to would lose the picture.
+        main_.Message(TMessageKind::Warning, Text(txt::UnknownSaveFormat) + "\n" + path);
+        return false;
+    }
+  }
+  if (!ok) {
+    main_.Message(TMessageKind::Error, Text(txt::SaveFailed) + "\n" + path);
+    return false;
+  }
+  main_.Message(TMessageKind::Information, Text(txt::ImageSaved));
+  return true;
+}
+
+void TFileCommands::Save() {
+  TDrawWindow* window = main_.ActiveDrawWindow();
+  if (!window || window->Document().StrokeStreams[0].InStroke()) return;
+  const QString name = QString::fromStdString(window->Document().Paper.FileName);
+  if (name == "NONAME" || name.isEmpty()) {
+    SaveAs("*.wpb");
+    return;
+  }
+  if (WriteByExtension(*window, name)) SetLastFolder(FolderOf(name));
+}
+
+void TFileCommands::SaveAs(const QString& presetName) {
+  TDrawWindow* window = main_.ActiveDrawWindow();
+  if (!window || window->Document().StrokeStreams[0].InStroke()) return;
+  const QString path = main_.AskFileName(TFileDialogKind::SaveBitmap, LastFolder(), presetName);
+  if (path.isEmpty()) return;
+  SetLastFolder(FolderOf(path));
+  if (!WriteByExtension(*window, path)) return;
+  window->Document().Paper.FileName = Utf8(path);
+  window->RebuildCaption();
+}
+
+void TFileCommands::SaveCopy() {
+  TDrawWindow* window = main_.ActiveDrawWindow();
+  if (!window || window->Document().StrokeStreams[0].InStroke()) return;
+  const QString own = QString::fromStdString(window->Document().Paper.FileName);
+  const QString preset = own == "NONAME" ? QString() : QFileInfo(own).completeBaseName();
+  const QString path = main_.AskFileName(TFileDialogKind::SaveCopy, LastFolder(), preset);
+  if (path.isEmpty()) return;
+  if (own != "NONAME" && !own.isEmpty()) SetLastFolder(FolderOf(own));
+  WriteByExtension(*window, path);
+}
+
+void TFileCommands::Capture() {
+  TDrawWindow* window = main_.ActiveDrawWindow();
+  if (!window) return;
+  QString folder = LastFolder();
+  if (folder.isEmpty()) folder = TVTMain::DataFolder();
+  const QDate today = QDate::currentDate();
+  const std::string name = SaveCapture(main_.FileStore(), Utf8(folder),
+                                       {today.year(), today.month(), today.day()}, window->Paper());
+  if (name.empty()) {
+    main_.Message(TMessageKind::Error, Text(txt::CaptureFailed) + "\n" + folder);
+    return;
+  }
+  main_.Message(TMessageKind::Information, Text(txt::Captured) + " - " + QString::fromStdString(name));
+}
+
+QImage TFileCommands::CompositeImage(TDrawWindow& window) { return WrapPX(window.Paper().Composite).copy(); }
+
+void TFileCommands::Copy() {
+  TDrawWindow* window = main_.ActiveDrawWindow();
+  if (!window) return;
+  window->FullRedraw();
+  QGuiApplication::clipboard()->setImage(CompositeImage(*window));
+}
+
+void TFileCommands::Paste() {
+  TDrawWindow* window = main_.ActiveDrawWindow();
+  if (!window || !window->Paper().LayerManager) return;
+  const QImage picture = QGuiApplication::clipboard()->image();
+  if (picture.isNull()) {
+    main_.Message(TMessageKind::Warning, Text(txt::ClipboardNotBitmap));
+    return;
+  }
+  if (!main_.Message(TMessageKind::Question, Text(txt::ExportBlockQuestion))) return;
+  TBusy busy;
+  TPaper& paper = window->Paper();
+  TLayerMng& layers = *paper.LayerManager;
+  const std::int32_t index = layers.ActiveIndex;
+  const std::int32_t w = std::min(picture.width(), paper.Width());
+  const std::int32_t h = std::min(picture.height(), paper.Height());
+  layers.SnapshotRect(index, 0, 0, picture.width(), picture.height());
+  // The layer as an image, the picture laid over its top-left corner (transparent
+  // parts over white, as a bitmap without alpha would show them).
+  TPX full;
+  full.SetSize(paper.Width(), paper.Height());
+  layers.LayerAt(index).Block().CopyToImage(full, 0, 0, paper.Width(), paper.Height(), 0, 0);
+  QImage target = WrapPX(full);
+  {
+    QPainter painter(&target);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(0, 0, w, h, Qt::white);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(QPoint(0, 0), picture, QRect(0, 0, w, h));
+  }
+  layers.LoadLayerFromImage(index, full);
+  layers.Flow.Reset();
+  layers.SetActive(index);
+  paper.SetExportBlocked(true);
+  window->FullRedraw();
+  window->RebuildCaption();
+}
+
+}  // namespace vt
