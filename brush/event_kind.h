@@ -36,6 +36,10 @@ enum class TEventKind : std::uint16_t {
   PolygonClear = 0x0129,
   PolygonFill = 0x0130,
   StraightLine = 0x0131,
+  // Delete and Insert while something is selected: the selection's coverage travels in
+  // the record (brush/coverage.h), so every replay clears or fills exactly those pixels.
+  SelectionClearMask = 0x0132,
+  SelectionFillMask = 0x0133,
   PaperNew = 0x0200,
   PaperColour = 0x0201,
   PaperResize = 0x0202,
@@ -116,6 +120,12 @@ constexpr TRecordShape ShapeOf(std::uint16_t code) {
       return {true, 8, 6, 4};
     case 0x0131:
       return {true, 29, 0, 0};
+    // layer, box x y w h (words), count of 512-byte items of coverage code
+    case 0x0132:
+      return {true, 13, 11, 512};
+    // layer, colour, box, count, items
+    case 0x0133:
+      return {true, 16, 14, 512};
     case 0x0200:
     case 0x0203:
     case 0x0208:

@@ -121,6 +121,28 @@ void TEventPacket::RecordSelectionFill(std::uint8_t layer, std::uint32_t colour)
   WriteColour(colour);
 }
 
+void TEventPacket::WriteCoverage(const TCoverage& coverage) {
+  static const TCoverage empty;
+  const TCoverage& c = coverage.Valid() ? coverage : empty;
+  for (std::int32_t v : {c.x, c.y, c.w, c.h}) stream_.WriteWord(Word(v));
+  stream_.WriteWord(static_cast<std::uint16_t>(c.code.size() / TCoverage::ItemBytes));
+  stream_.WriteBytes(c.code.data(), static_cast<std::int32_t>(c.code.size()));
+}
+
+void TEventPacket::RecordSelectionClearMask(std::uint8_t layer, const TCoverage& coverage) {
+  Begin(TEventKind::SelectionClearMask);
+  stream_.WriteByte(layer);
+  WriteCoverage(coverage);
+}
+
+void TEventPacket::RecordSelectionFillMask(std::uint8_t layer, std::uint32_t colour,
+                                           const TCoverage& coverage) {
+  Begin(TEventKind::SelectionFillMask);
+  stream_.WriteByte(layer);
+  WriteColour(colour);
+  WriteCoverage(coverage);
+}
+
 void TEventPacket::RecordLayerOffset(std::uint8_t layer, std::int32_t dx, std::int32_t dy) {
   Begin(TEventKind::LayerOffset);
   stream_.WriteByte(layer);
@@ -206,6 +228,12 @@ void TEventPacket::RecordArgs(std::uint16_t code, const TEventArgs& a) {
     case TEventKind::LayerOpacity: RecordLayerOpacity(a.layer, a.value); break;
     case TEventKind::LayerType: RecordLayerType(a.layer, a.value); break;
     case TEventKind::SelectionFill: RecordSelectionFill(a.layer, a.colour); break;
+    case TEventKind::SelectionClearMask:
+      RecordSelectionClearMask(a.layer, a.coverage);
+      break;
+    case TEventKind::SelectionFillMask:
+      RecordSelectionFillMask(a.layer, a.colour, a.coverage);
+      break;
     case TEventKind::LayerOffset: RecordLayerOffset(a.layer, a.x, a.y); break;
     case TEventKind::RectClear: RecordRectClear(a.layer, a.x, a.y, a.w, a.h); break;
     case TEventKind::RectFill: RecordRectFill(a.layer, a.x, a.y, a.w, a.h, a.colour); break;
@@ -304,6 +332,24 @@ TEventArgs TEventPacket::ReadArgs(std::uint16_t code) {
       a.layer = stream_.ReadByte();
       a.colour = ReadColour();
       break;
+    case TEventKind::SelectionClearMask:
+    case TEventKind::SelectionFillMask: {
+      a.layer = stream_.ReadByte();
+      if (code == static_cast<std::uint16_t>(TEventKind::SelectionFillMask)) a.colour = ReadColour();
+      TCoverage& c = a.coverage;
+      c.x = stream_.ReadWord();
+      c.y = stream_.ReadWord();
+      c.w = stream_.ReadWord();
+      c.h = stream_.ReadWord();
+      // The items are part of the complete record, so the copy is bounded by its length.
+      c.code.resize(static_cast<std::size_t>(stream_.ReadWord()) * TCoverage::ItemBytes);
+      if (!stream_.ReadBytes(c.code.data(), static_cast<std::int32_t>(c.code.size()))) c.code.clear();
+      a.x = Scaled(c.x);
+      a.y = Scaled(c.y);
+      a.w = Scaled(c.x + c.w) - a.x;
+      a.h = Scaled(c.y + c.h) - a.y;
+      break;
+    }
     case TEventKind::LayerOffset:
       a.layer = stream_.ReadByte();
       a.x = Scaled(stream_.ReadSmallInt());
@@ -409,13 +455,28 @@ void TEventPacket::RecordStrokeBegin(const TStroke& brush, std::int32_t x, std::
 
 // ---- Files -----------------------------------------------------------------------------
 
+bool TEventPacket::PayloadValid(const std::uint8_t* record, std::size_t length) {
+  if (length < 2) return false;
+  const auto code = static_cast<std::uint16_t>(record[0] | (record[1] << 8));
+  if (code != static_cast<std::uint16_t>(TEventKind::SelectionClearMask) &&
+      code != static_cast<std::uint16_t>(TEventKind::SelectionFillMask))
+    return true;
+  const TRecordShape shape = ShapeOf(code);
+  if (length < shape.fixedSize) return false;
+  // The box is the four words before the count.
+  const std::uint8_t* box = record + shape.countOffset - 8;
+  const auto word = [&](int i) { return static_cast<std::int32_t>(box[2 * i] | (box[2 * i + 1] << 8)); };
+  return TCoverage::Valid(word(0), word(1), word(2), word(3), record + shape.fixedSize,
+                          length - shape.fixedSize);
+}
+
 bool TEventPacket::ValidateEvents(const std::uint8_t* data, std::size_t size, std::size_t& length,
                                   std::int32_t& count) {
   std::size_t at = 0;
   std::int32_t records = 0;
   while (true) {
     const TRecordSpan r = CheckRecord(data + at, size - at);
-    if (r.check != TRecordCheck::Complete) return false;
+    if (r.check != TRecordCheck::Complete || !PayloadValid(data + at, r.length)) return false;
     if (records == 0 && r.code != static_cast<std::uint16_t>(TEventKind::PaperNew) &&
         r.code != static_cast<std::uint16_t>(TEventKind::PaperNewAlt))
       return false;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "brush/coverage.h"
 #include "brush/event_kind.h"
 #include "brush/my_memory.h"
 #include "raster/helpers.h"
@@ -40,6 +41,10 @@ struct TEventArgs {
   std::uint16_t brushKind = 0;
   TStrokeParams params;
   std::vector<TPointI> points;
+  // SelectionClearMask, SelectionFillMask: the coverage as the record carries it (box in
+  // record coordinates, never scaled); x, y, w, h hold the box where the reader's scale
+  // puts it: each edge scaled like any coordinate.
+  TCoverage coverage;
 };
 
 // A stream of drawing events being recorded or read back. Writing appends whole records;
@@ -81,6 +86,10 @@ class TEventPacket {
   void RecordLayerOpacity(std::uint8_t layer, std::uint8_t opacity);
   void RecordLayerType(std::uint8_t layer, std::uint8_t type);
   void RecordSelectionFill(std::uint8_t layer, std::uint32_t colour);
+  // A malformed coverage is recorded as the empty one, which is what performing it does:
+  // a stream never holds a record that validation refuses.
+  void RecordSelectionClearMask(std::uint8_t layer, const TCoverage& coverage);
+  void RecordSelectionFillMask(std::uint8_t layer, std::uint32_t colour, const TCoverage& coverage);
   void RecordLayerOffset(std::uint8_t layer, std::int32_t dx, std::int32_t dy);
   void RecordRectClear(std::uint8_t layer, std::int32_t left, std::int32_t top, std::int32_t w,
                        std::int32_t h);
@@ -125,10 +134,15 @@ class TEventPacket {
   TEventArgs ReadArgs(std::uint16_t code);
   float ReadProgress() const { return stream_.ReadProgress(); }
 
+  // Whether the payload of a complete record of `length` bytes is well formed: the
+  // coverage of the mask kinds must be (TCoverage::Valid); the other kinds have no
+  // payload rule beyond their size.
+  static bool PayloadValid(const std::uint8_t* record, std::size_t length);
+
   // ---- Files ----
   // Walks a whole event stream: it must start with PaperNew or PaperNewAlt and reach
-  // EndOfEvents through complete records of known kinds. On success returns the length
-  // through the end marker and the number of records.
+  // EndOfEvents through complete records of known kinds whose payloads are well formed.
+  // On success returns the length through the end marker and the number of records.
   static bool ValidateEvents(const std::uint8_t* data, std::size_t size, std::size_t& length,
                              std::int32_t& count);
   // Replaces the stream with the validated events (through the end marker); on failure
@@ -146,6 +160,7 @@ class TEventPacket {
   void WriteParams(const TStrokeParams& p);
   void WriteColour(std::uint32_t colour);
   void WritePolygon(std::span<const TPointI> vertices);
+  void WriteCoverage(const TCoverage& coverage);
   std::uint32_t ReadColour();
   TStrokeParams ReadParams();
   std::int32_t Scaled(std::int32_t v) const;

@@ -9,6 +9,8 @@ namespace vt {
 
 namespace {
 
+static_assert(TCoverage::SideLimit == TPaper::MaxSide, "a coverage box must be able to span any paper");
+
 std::int32_t ClampSide(std::int32_t v) { return std::clamp(v, 1, TPaper::MaxSide); }
 
 bool IsOfflineOnly(std::uint16_t code) {
@@ -325,9 +327,27 @@ bool TPaper::Perform(std::uint16_t code, const TEventArgs& a, TStroke& stroke) {
       m.ClearLayer(a.layer);
       break;
     case TEventKind::SelectionFill:
+      // The whole layer: the record carries no selection, so the local one (another
+      // member's, or none in a replay) must not decide what it covers.
       m.SnapshotAll(a.layer);
-      m.FillSelection(Selection->SelectionInfo(), a.layer, a.colour);
+      m.FillSelection(TSelectionInfo{}, a.layer, a.colour);
       break;
+    case TEventKind::SelectionClearMask:
+    case TEventKind::SelectionFillMask: {
+      if (!m.InRange(a.layer)) return true;
+      TBlockChannel mask;
+      mask.SetSize(Width(), Height());
+      TIntRect r;
+      // A malformed coverage changes nothing, not even the undo ring.
+      if (!a.coverage.Decode({a.x, a.y, a.w, a.h}, mask, r)) return true;
+      m.SnapshotRect(a.layer, r.x, r.y, r.w, r.h);
+      if (r.w <= 0 || r.h <= 0) return true;
+      const std::uint32_t colour =
+          kind == TEventKind::SelectionFillMask ? a.colour : m.LayerAt(a.layer).Block().BackColor;
+      m.FillSelection({&mask, nullptr, false}, a.layer, colour);
+      ShowRect(r.x, r.y, r.w, r.h);
+      return true;
+    }
     case TEventKind::LayerOffset:
       m.SnapshotAll(a.layer);
       m.Offset(a.layer, a.x, a.y);
@@ -391,6 +411,26 @@ void TPaper::PaperCommand(TEventPacket& recorder, TStroke& stroke, TEventKind ki
   recorder.RecordBare(TEventKind::UndoClearAll);
   if (LayerManager) LayerManager->ResetAllUndo();
   AfterPaperChange();
+}
+
+void TPaper::SelectionCommand(TEventPacket& recorder, TStroke& stroke, bool fill, std::int32_t layer,
+                              std::uint32_t colour) {
+  if (recorder.InStroke() || !ValidLayer(layer)) return;
+  TEventArgs args;
+  args.layer = static_cast<std::uint8_t>(layer);
+  args.colour = colour & 0xFFFFFFu;
+  const TSelectionInfo selection = Selection ? Selection->SelectionInfo() : TSelectionInfo{};
+  if (selection.NothingSelected || selection.Mask == nullptr) {
+    Command(recorder, stroke, fill ? TEventKind::SelectionFill : TEventKind::SelectionClear, args);
+    return;
+  }
+  // Performed from the coverage as recorded, so this copy changes what a replay changes.
+  args.coverage = TCoverage::Encode(*selection.Mask, Width(), Height());
+  args.x = args.coverage.x;
+  args.y = args.coverage.y;
+  args.w = args.coverage.w;
+  args.h = args.coverage.h;
+  Command(recorder, stroke, fill ? TEventKind::SelectionFillMask : TEventKind::SelectionClearMask, args);
 }
 
 void TPaper::UndoCommand(TEventPacket& recorder, TStroke& stroke, std::int32_t layer) {

@@ -16,8 +16,8 @@ namespace vt {
 
 // What one step of ApplyEvent did.
 struct TApplyResult {
-  bool continues = true;      // false: the stream ended (terminator or unknown kind)
-  std::uint16_t kind = 0;     // the kind word read, when one was read
+  bool continues = true;   // false: the stream ended (terminator or unknown kind)
+  std::uint16_t kind = 0;  // the kind word read, when one was read
   bool kindRead = false;
   bool needsRefresh = false;  // the caller should recomposite and repaint everything
 };
@@ -62,6 +62,13 @@ class TPaper {
   // Command, then UndoClearAll is recorded and the undo rings dropped, since they no
   // longer match the pixels.
   void PaperCommand(TEventPacket& recorder, TStroke& stroke, TEventKind kind, const TEventArgs& args);
+  // Delete (fill false) and Insert (fill true, the colour) on a layer. With nothing
+  // selected this is SelectionClear or SelectionFill on the whole layer; otherwise the
+  // current selection's coverage is recorded in SelectionClearMask or SelectionFillMask
+  // and performed from the record, so replays and peers change exactly these pixels.
+  // Nothing while the recorder is inside a stroke or for a layer outside the stack.
+  void SelectionCommand(TEventPacket& recorder, TStroke& stroke, bool fill, std::int32_t layer,
+                        std::uint32_t colour);
   // Undo on a layer; nothing while the recorder is inside a stroke. An empty ring is still
   // recorded and replays as nothing.
   void UndoCommand(TEventPacket& recorder, TStroke& stroke, std::int32_t layer);

@@ -1,6 +1,7 @@
 #include "net/event_exchange.h"
 
 #include "brush/event_kind.h"
+#include "brush/event_packet.h"
 #include "net/net_session.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ bool IsLayerStateCode(std::uint16_t code) {
 bool IsLayerEditCode(std::uint16_t code) {
   return IsStrokeCode(code) ||
          (code >= static_cast<std::uint16_t>(TEventKind::LayerUndo) &&
-          code <= static_cast<std::uint16_t>(TEventKind::StraightLine)) ||
+          code <= static_cast<std::uint16_t>(TEventKind::SelectionFillMask)) ||
          code == static_cast<std::uint16_t>(TEventKind::UndoClearLayer);
 }
 
@@ -150,7 +151,10 @@ void TEventExchange::Admit(TDrawDocument& document, std::int32_t member, std::in
       break;
     }
     const auto length = static_cast<std::int32_t>(span.length);
-    if (Admissible(member, layersPerMember, staging.ReadPointer(), span.code)) {
+    // A mask record whose coverage is malformed is dropped like one the member may not
+    // perform: no copy applies it, so no history holds it.
+    if (Admissible(member, layersPerMember, staging.ReadPointer(), span.code) &&
+        TEventPacket::PayloadValid(staging.ReadPointer(), span.length)) {
       packet.WriteBytes(staging.ReadPointer(), length);
     } else {
       ++dropped_;

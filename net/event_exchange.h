@@ -20,7 +20,8 @@ class TNetSession;
 // whole records that a member may perform in a shared drawing get through (strokes and
 // layer edits on its own block of layers; the host may also set the state of any layer,
 // which it does for every join). Everything the paper would ignore in a shared drawing
-// (paper and layer-structure commands, end markers) is dropped there too, so the
+// (paper and layer-structure commands, end markers) is dropped there too, and so is a
+// selection mask record whose coverage is malformed (no file could hold it), so the
 // session history holds exactly what was applied and replays to the same picture. A
 // stream that reaches a code outside the record table has lost its framing for good;
 // the rest of it is discarded.

@@ -112,6 +112,10 @@ const char* EventKindName(std::uint16_t code) {
       return "PolygonFill";
     case TEventKind::StraightLine:
       return "StraightLine";
+    case TEventKind::SelectionClearMask:
+      return "SelectionClearMask";
+    case TEventKind::SelectionFillMask:
+      return "SelectionFillMask";
     case TEventKind::PaperNew:
       return "PaperNew";
     case TEventKind::PaperColour:

@@ -106,6 +106,19 @@ TEST_F(CliFiles, ConvertInfoAndExportEventsRoundTrip) {
   EXPECT_NE(json.out.find("{\"index\":2,\"mode\":2,\"opacity\":128,\"visible\":false}"), std::string::npos);
 }
 
+TEST_F(CliFiles, InfoNamesTheSelectionMaskKinds) {
+  fs::copy_file(fs::path(VT_FUZZ_CORPUS_DIR) / "replay" / "valid_selection_masks.wpe", P("sel.wpe"));
+  const CliRun text = Cli({"info", P("sel.wpe")});
+  ASSERT_EQ(text.code, kExitOk) << text.err;
+  EXPECT_NE(text.out.find("  SelectionFillMask: 4\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("  SelectionClearMask: 1\n"), std::string::npos);
+  EXPECT_NE(text.out.find("  SelectionFill: 1\n"), std::string::npos);
+  EXPECT_EQ(text.out.find("Unknown"), std::string::npos);
+  const CliRun json = Cli({"info", "--json", P("sel.wpe")});
+  EXPECT_NE(json.out.find("\"SelectionFillMask\":4"), std::string::npos) << json.out;
+  EXPECT_EQ(Cli({"render", P("sel.wpe"), P("sel.bmp"), "--scale", "1.5"}).code, kExitOk);
+}
+
 TEST_F(CliFiles, ExportOfABlockedHistoryIsRefused) {
   ASSERT_EQ(Cli({"convert", P("in.wpe"), P("pic.wpb")}).code, kExitOk);
   Bytes b = ReadBytes(P("pic.wpb"));

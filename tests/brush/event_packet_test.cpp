@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "tests/support/coverage_cases.h"
+
 namespace vt {
 namespace {
 
@@ -263,6 +265,108 @@ TEST(EventPacket, OutOfRangeValuesArePinnedNotWrapped) {
   const TEventArgs line = p.ReadArgs(static_cast<std::uint16_t>(TEventKind::StraightLine));
   EXPECT_FLOAT_EQ(line.params.MIN, 65535.0f / 256.0f);
   EXPECT_FLOAT_EQ(line.params.EFFECT, 0.0f);
+}
+
+// A 5 x 3 box at (10, 12): a literal of three pixels, then a run of twelve.
+TCoverage SmallCoverage() {
+  TCoverage c;
+  c.x = 10;
+  c.y = 12;
+  c.w = 5;
+  c.h = 3;
+  c.code = {0x02, 10, 20, 30, 0x8A, 255};
+  c.code.resize(TCoverage::ItemBytes, 0);
+  return c;
+}
+
+TEST(EventPacket, MaskRecordsCarryTheBoxAndTheCodedCoverage) {
+  const TCoverage c = SmallCoverage();
+  ASSERT_TRUE(c.Valid());
+  TEventPacket w;
+  w.RecordSelectionFillMask(3, 0x123456, c);
+  w.RecordSelectionClearMask(4, c);
+  w.RecordSelectionFillMask(1, 0xABCDEF, TCoverage{});
+  TCoverage broken = c;
+  broken.code.resize(100);  // not whole items: recorded as the empty coverage
+  w.RecordSelectionClearMask(2, broken);
+  const std::vector<std::uint8_t> b = Bytes(w);
+  ASSERT_EQ(b.size(), 528u + 525u + 16u + 13u);
+  const std::vector<std::uint8_t> fillHead = {0x33, 0x01, 3, 0x12, 0x34, 0x56, 10, 0,
+                                              12,   0,    5, 0,    3,    0,    1,  0};
+  EXPECT_EQ(std::vector<std::uint8_t>(b.begin(), b.begin() + 16), fillHead);
+  EXPECT_EQ(std::vector<std::uint8_t>(b.begin() + 16, b.begin() + 528), c.code);
+  const std::vector<std::uint8_t> clearHead = {0x32, 0x01, 4, 10, 0, 12, 0, 5, 0, 3, 0, 1, 0};
+  EXPECT_EQ(std::vector<std::uint8_t>(b.begin() + 528, b.begin() + 541), clearHead);
+  const std::vector<std::uint8_t> emptyFill = {0x33, 0x01, 1, 0xAB, 0xCD, 0xEF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::vector<std::uint8_t>(b.begin() + 1053, b.begin() + 1069), emptyFill);
+  const std::vector<std::uint8_t> emptyClear = {0x32, 0x01, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::vector<std::uint8_t>(b.begin() + 1069, b.end()), emptyClear);
+  for (std::size_t cut = 0; cut < 528; ++cut)
+    ASSERT_EQ(CheckRecord(b.data(), cut).check, TRecordCheck::Incomplete) << cut;
+  EXPECT_EQ(w.PeekRecord().length, 528u);
+
+  // Read back at scale 1 and written again from the arguments: the same bytes.
+  TEventPacket again;
+  std::vector<TEventArgs> args;
+  while (w.RecordComplete()) {
+    const std::uint16_t code = w.ReadCode();
+    args.push_back(w.ReadArgs(code));
+    again.RecordArgs(code, args.back());
+  }
+  EXPECT_EQ(Bytes(again), b);
+  ASSERT_EQ(args.size(), 4u);
+  EXPECT_EQ(args[0].layer, 3);
+  EXPECT_EQ(args[0].colour, 0x123456u);
+  EXPECT_EQ(args[0].coverage.code, c.code);
+  EXPECT_EQ((TIntRect{args[0].x, args[0].y, args[0].w, args[0].h}), (TIntRect{10, 12, 5, 3}));
+  EXPECT_EQ(args[1].layer, 4);
+  EXPECT_EQ((TIntRect{args[1].coverage.x, args[1].coverage.y, args[1].coverage.w, args[1].coverage.h}),
+            (TIntRect{10, 12, 5, 3}));
+  EXPECT_TRUE(args[2].coverage.Empty());
+  EXPECT_TRUE(args[3].coverage.Empty());
+
+  // A scaled reader scales the box's edges and keeps the coverage as recorded.
+  struct TScaleCase {
+    float scale;
+    TIntRect box;
+  };
+  for (const TScaleCase& t : {TScaleCase{2.0f, {20, 24, 10, 6}}, TScaleCase{0.5f, {5, 6, 2, 1}}}) {
+    TEventPacket r;
+    r.Stream().WriteBytes(b.data(), 528);
+    r.SetScale(t.scale);
+    const TEventArgs a = r.ReadArgs(r.ReadCode());
+    EXPECT_EQ((TIntRect{a.x, a.y, a.w, a.h}), t.box) << t.scale;
+    EXPECT_EQ((TIntRect{a.coverage.x, a.coverage.y, a.coverage.w, a.coverage.h}), (TIntRect{10, 12, 5, 3}));
+    EXPECT_EQ(a.coverage.code, c.code);
+  }
+}
+
+TEST(EventPacket, MaskRecordsWithAMalformedCoverageAreRefused) {
+  TEventPacket good;
+  good.RecordSelectionFillMask(0, 0xFF0000, SmallCoverage());
+  const std::vector<std::uint8_t> valid = test::EventFileWith(Bytes(good));
+  TEventPacket target;
+  ASSERT_TRUE(target.LoadEventBytes(valid.data(), valid.size()));
+  EXPECT_EQ(target.EventCount(), 3);
+  EXPECT_TRUE(test::SeedMatches("events", "valid_mask_small.wpe", valid));
+
+  const std::vector<std::uint8_t> before = Bytes(target);
+  for (const test::TBadCoverageCase& bad : test::BadCoverageRecords()) {
+    // The framing is whole: only the coverage is wrong.
+    const TRecordSpan span = CheckRecord(bad.record.data(), bad.record.size());
+    EXPECT_EQ(span.check, TRecordCheck::Complete) << bad.name;
+    EXPECT_EQ(span.length, bad.record.size()) << bad.name;
+    EXPECT_FALSE(TEventPacket::PayloadValid(bad.record.data(), bad.record.size())) << bad.name;
+    const std::vector<std::uint8_t> file = test::EventFileWith(bad.record);
+    std::size_t length = 0;
+    std::int32_t count = 0;
+    EXPECT_FALSE(TEventPacket::ValidateEvents(file.data(), file.size(), length, count)) << bad.name;
+    EXPECT_FALSE(target.LoadEventBytes(file.data(), file.size())) << bad.name;
+    EXPECT_EQ(Bytes(target), before) << bad.name;
+    for (const char* corpus : {"events", "replay"})
+      EXPECT_TRUE(test::SeedMatches(corpus, "bad_mask_" + bad.name + ".wpe", file))
+          << corpus << " " << bad.name;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "brush/event_kind.h"
 #include "net/memory_transport.h"
+#include "tests/support/coverage_cases.h"
 #include "tests/support/drawing.h"
 #include "tests/support/net_world.h"
 #include "tests/support/socket_cases.h"
@@ -209,6 +210,47 @@ bool HistoryWhole(TDrawDocument& document) {
   return TEventPacket::ValidateEvents(bytes.data(), bytes.size(), length, count) && length == bytes.size();
 }
 
+TEST_F(NetSessionTest, DeleteAndInsertReachEveryCopyWithTheSelectionOfTheMemberWhoPressedThem) {
+  TNetMember& host = world.Host(Params(2, 1, ""));
+  TNetMember& one = JoinClient("ONE", "");
+  ASSERT_TRUE(world.RunUntil([&] { return world.Drained(); }));
+  TDrawDocument& mine = *host.Document();
+  TDrawDocument& theirs = *one.Document();
+  const std::int32_t dropped = one.Session.Exchange().Dropped();
+  theirs.Paper.Selection->SelectPolygon(0, std::vector<TPointI>{{0, 0}, {50, 0}, {0, 50}}, 0);
+
+  // A saw-toothed selection: its coverage takes more than one message.
+  std::vector<TPointI> teeth;
+  for (std::int32_t i = 0; i <= 40; ++i) teeth.push_back({4 * i, i % 2 ? 10 : 100});
+  teeth.push_back({160, 115});
+  teeth.push_back({0, 115});
+  mine.Paper.Selection->SelectPolygon(0, teeth, 0);
+  TStroke& engine = mine.StrokeEngines[static_cast<std::size_t>(mine.OwnSlot())];
+  const std::int32_t before = mine.OwnStream().Stream().Size();
+  mine.Paper.SelectionCommand(mine.OwnStream(), engine, true, 0, 0x2050A0);
+  ASSERT_GT(mine.OwnStream().Stream().Size() - before, TMySocket::kMaxPayload);
+  mine.Paper.Selection->SelectPolygon(0, std::vector<TPointI>{{20, 20}, {140, 30}, {80, 110}}, 0);
+  mine.Paper.SelectionCommand(mine.OwnStream(), engine, false, 0, 0);
+  // A record no copy of this program writes: its coverage runs past its box.
+  const std::vector<std::uint8_t> bad = test::FillMaskRecord(0, 0, 4, 4, {0xFF, 17, 0, 0, 0, 255}, 1);
+  mine.OwnStream().Stream().WriteBytes(bad.data(), static_cast<std::int32_t>(bad.size()));
+  ASSERT_TRUE(world.RunUntil([&] { return world.Drained(); }));
+
+  EXPECT_EQ(one.Session.Exchange().Dropped(), dropped + 1);
+  EXPECT_TRUE(HistoryWhole(theirs));
+  const TBlockImage& a = mine.Paper.LayerManager->LayerAt(0).Block();
+  const TBlockImage& b = theirs.Paper.LayerManager->LayerAt(0).Block();
+  std::int32_t differing = 0, painted = 0;
+  for (std::int32_t y = 0; y < 120; ++y)
+    for (std::int32_t x = 0; x < 160; ++x) {
+      differing += (a.PixelAt(x, y) & 0xFFFFFFu) != (b.PixelAt(x, y) & 0xFFFFFFu);
+      painted += (a.PixelAt(x, y) & 0xFFFFFFu) != 0xFFFFFFu;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(painted, 1000);
+  EXPECT_EQ(Picture(one), Picture(host));
+}
+
 TEST_F(NetSessionTest, HistoryNeverHoldsHalfAStrokeAndAnOpenStrokeIsNotSent) {
   TNetMember& host = world.Host(Params(2, 1, ""));
   TNetMember& one = JoinClient("ONE", "");
@@ -320,6 +362,7 @@ TEST(EventGateTest, MembersPerformOnlyTheirOwnBlockOfLayers) {
       {0, 0x0112, 5, true},  {0, 0x0113, 3, true},  {0, 0x0114, 2, true},  {0, 0x0128, 2, false},
       {0, 0x0200, 0, false}, {1, 0x0100, 2, false}, {1, 0x0201, 2, false}, {1, 0xFFFF, 2, false},
       {1, 0x0207, 3, true},  {1, 0x0104, 2, false}, {3, 0x0129, 7, true},  {3, 0x0210, 6, false},
+      {1, 0x0132, 2, true},  {1, 0x0133, 3, true},  {1, 0x0133, 4, false}, {0, 0x0132, 2, false},
   };
   for (const TGateCase& c : cases) {
     const std::uint8_t record[3] = {static_cast<std::uint8_t>(c.code), static_cast<std::uint8_t>(c.code >> 8),
