@@ -55,6 +55,14 @@ QLabel* NamedLabel(const char* name, QWidget* parent) {
   return label;
 }
 
+// The hourglass for the length of a resample, also when it throws.
+struct TWaitCursor {
+  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
 }  // namespace
 
 TResoWindow::TResoWindow(TPaperDialogHost& host, QWidget* parent) : QDialog(parent), host_(host) {
@@ -210,10 +218,11 @@ void TResoWindow::ButtonOKClick() {
   // paper really takes.
   args.w = std::clamp(args.w, 1, TPaper::MaxSide);
   args.h = std::clamp(args.h, 1, TPaper::MaxSide);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  doc->Paper.PaperCommand(doc->StrokeStreams[0], doc->StrokeEngines[0], TEventKind::PaperResolution, args);
-  host_.PaperSizeChanged();
-  QApplication::restoreOverrideCursor();
+  {
+    const TWaitCursor wait;
+    doc->Paper.PaperCommand(doc->StrokeStreams[0], doc->StrokeEngines[0], TEventKind::PaperResolution, args);
+    host_.PaperSizeChanged();
+  }
   accept();
 }
 

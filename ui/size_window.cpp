@@ -38,6 +38,14 @@ bool CanChangePaper(const TDrawDocument* doc) {
          !doc->StrokeStreams[0].InStroke() && doc->Paper.NetMode != 1;
 }
 
+// The hourglass for the length of a resample, also when it throws.
+struct TWaitCursor {
+  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
 }  // namespace
 
 TSizeWindow::TSizeWindow(TPaperDialogHost& host, QWidget* parent) : QDialog(parent), host_(host) {
@@ -140,10 +148,11 @@ void TSizeWindow::ButtonOKClick() {
   args.w = width_->value();
   args.h = height_->value();
   args.value = static_cast<std::uint8_t>(Anchor());
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  doc->Paper.PaperCommand(doc->StrokeStreams[0], doc->StrokeEngines[0], TEventKind::PaperResize, args);
-  host_.PaperSizeChanged();
-  QApplication::restoreOverrideCursor();
+  {
+    const TWaitCursor wait;
+    doc->Paper.PaperCommand(doc->StrokeStreams[0], doc->StrokeEngines[0], TEventKind::PaperResize, args);
+    host_.PaperSizeChanged();
+  }
   accept();
 }
 
