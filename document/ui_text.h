@@ -118,7 +118,33 @@ inline constexpr TUiText JapaneseItem{"Japanese(&J)", "Japanese(&J)"};
 inline constexpr TUiText EnglishItem{"English(&E)", "English(&E)"};
 
 // ---- Paper dialogs ----------------------------------------------------------------------
-// (added with the dialogs)
+// The size and resolution dialogs take their window captions from ResizeCaption and
+// ResolutionCaption above.
+inline constexpr TUiText NewPaperCaption{"新規作成", "New"};
+// The five stored sizes' tabs read this prefix followed by 1 to 5.
+inline constexpr TUiText NewPresetTabPrefix{"*", "*"};
+inline constexpr TUiText NewClipboardTab{"*Clipboard's Size", "*Clipboard's Size"};
+inline constexpr TUiText NewPixelUnit{"[pixel]", "[pixel]"};
+inline constexpr TUiText PaperWidthLabel{"幅", "Width"};
+inline constexpr TUiText PaperHeightLabel{"高さ", "Height"};
+inline constexpr TUiText SizePixelUnit{"[ pixel ]", "[ pixel ]"};
+inline constexpr TUiText AnchorTopLeft{"左上寄せ", "TopLeft"};
+inline constexpr TUiText AnchorTop{"上寄せ", "Top"};
+inline constexpr TUiText AnchorTopRight{"右上寄せ", "TopRight"};
+inline constexpr TUiText AnchorLeft{"左寄せ", "Left"};
+inline constexpr TUiText AnchorCenter{"中央", "Center"};
+inline constexpr TUiText AnchorRight{"右寄せ", "Right"};
+inline constexpr TUiText AnchorBottomLeft{"左下寄せ", "BottomLeft"};
+inline constexpr TUiText AnchorBottom{"下寄せ", "Bottom"};
+inline constexpr TUiText AnchorBottomRight{"右下寄せ", "BottomRight"};
+inline constexpr TUiText ResoPixelPage{"[pixel]", "[pixel]"};
+inline constexpr TUiText ResoPercentPage{"[%]", "[%]"};
+inline constexpr TUiText ResoNewWidth{"新規幅", "NewWidth"};
+inline constexpr TUiText ResoNewHeight{"新規高さ", "NewHeight"};
+inline constexpr TUiText ResoFixRatio{"画像の縦横比の固定", "Fix width and height rate"};
+inline constexpr TUiText ResoNote{"(注) 主に、画像の縮小に使ってください。", "(*) Use mainly minimize."};
+inline constexpr TUiText DialogOK{"OK", "OK"};
+inline constexpr TUiText DialogCancel{"キャンセル", "Cancel"};
 
 }  // namespace txt
 
