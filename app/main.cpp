@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "platform/qt_settings_store.h"
+#include "platform/single_instance.h"
 #include "ui/main_window.h"
 
 int main(int argc, char* argv[]) {
@@ -11,9 +12,26 @@ int main(int argc, char* argv[]) {
   QApplication::setOrganizationName("lanternworks");
   QApplication::setApplicationName("vellumTide");
   QApplication::setApplicationVersion(VT_VERSION);
+
+  // One copy per user: a later start hands its file to the running copy, which comes to
+  // the front, and ends. When no copy answers and the name cannot be taken either, this
+  // copy runs on its own rather than lose the file it was given.
+  const QStringList files = QApplication::arguments().mid(1);
+  vt::TSingleInstance instance;
+  if (instance.ClaimOrHandOver(files.value(0)) == vt::TSingleInstance::TStart::HandedOver) return 0;
+
   vt::TQtSettingsStore settings;
   vt::TVTMain window(settings);
+  QObject::connect(&instance, &vt::TSingleInstance::Raise, &window, [&window] {
+    // Restoring from minimized keeps a maximized window maximized.
+    if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+  });
+  QObject::connect(&instance, &vt::TSingleInstance::FileHandedOver, &window,
+                   [&window](const QString& path) { window.OpenHandedOver(path); });
   window.show();
-  window.StartUp(QApplication::arguments().mid(1));
+  window.StartUp(files);
   return QApplication::exec();
 }

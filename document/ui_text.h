@@ -58,13 +58,20 @@ inline constexpr TUiText CaptureFailed{"キャプチャを保存できません�
 inline constexpr TUiText UnknownSaveFormat{"この拡張子の形式では保存できません（.wpb .bmp .jpg）：",
                                            "Can not save in this format (use .wpb, .bmp or .jpg):"};
 
+inline constexpr TUiText UploadFormatQuestion{
+    "この形式の画像は lanternworks のサイトにアップロードできませんが、宜しいですか？",
+    "Pictures in this format can not be uploaded to the lanternworks site, OK?"};
+inline constexpr TUiText YesButton{"はい(&Y)", "&Yes"};
+inline constexpr TUiText NoButton{"いいえ(&N)", "&No"};
 inline constexpr TUiText InformationTitle{"情報", "Information"};
 inline constexpr TUiText QuestionTitle{"確認", "Confirm"};
 inline constexpr TUiText ErrorTitle{"エラー", "Error"};
 // File dialog filters: pairs of a description and its patterns, separated by ";;".
 inline constexpr TUiText OpenFilter{
-    "読み込み可能ﾌｧｲﾙ (*.wpb *.bmp *.jpg *.jpeg);;vellumTide1.1 形式 (*.wpb);;Windows ﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙ形式 (*.bmp);;JPEG format (*.jpg *.jpeg)",
-    "Readable files (*.wpb *.bmp *.jpg *.jpeg);;vellumTide1.1 format (*.wpb);;Windows bitmap (*.bmp);;JPEG format (*.jpg *.jpeg)"};
+    "読み込み可能ﾌｧｲﾙ (*.wpb *.bmp *.jpg *.jpeg);;vellumTide1.1 形式 (*.wpb);;Windows ﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙ形式 "
+    "(*.bmp);;JPEG format (*.jpg *.jpeg)",
+    "Readable files (*.wpb *.bmp *.jpg *.jpeg);;vellumTide1.1 format (*.wpb);;Windows bitmap (*.bmp);;JPEG "
+    "format (*.jpg *.jpeg)"};
 inline constexpr TUiText SaveFilter{
     "vellumTide1.1 形式 (*.wpb);;Windows ﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙ形式 (*.bmp);;JPEG format (*.jpg)",
     "vellumTide1.1 format (*.wpb);;Windows bitmap (*.bmp);;JPEG format (*.jpg)"};
@@ -113,9 +120,87 @@ inline constexpr TUiText NetHomepageItem{"vellumTideのWebPageをブラウザで
 inline constexpr TUiText NetUploadItem{"画像イベントデータのアップロードをブラウザで行う",
                                        "Upload image through WebBrowser"};
 inline constexpr TUiText NetLatestItem{"最新の投稿を見る", "View latest contribution."};
+inline constexpr TUiText ShowAllToolItem{"全てのツールを表示", "Show all tools"};
+inline constexpr TUiText DefaultToolPosItem{"ツール位置の初期化", "Set default tool pos"};
+inline constexpr TUiText ToolWinItem{"ツールボックス表示", "Show ToolBox"};
+inline constexpr TUiText ColorWinItem{"カラーパレット表示", "Show ColorPalette"};
+inline constexpr TUiText BrushWinItem{"ブラシツール表示", "Show BrushWindow"};
+inline constexpr TUiText PreviewWinItem{"プレビュー表示", "Show PreviewWindow"};
+inline constexpr TUiText LayerWinItem{"レイヤーウィンドウ表示", "Show LayerWindow"};
+inline constexpr TUiText NetClientItem{"ネットワークウィンドウ表示 (&N)...", "Show NetworkWindow(&N)..."};
+inline constexpr TUiText NetFinishItem{"ネットワークの終了 (&E)", "Finish Networking(&E)"};
 inline constexpr TUiText HelpMenu{"ﾍﾙﾌﾟ(&H)", "Help(&H)"};
+inline constexpr TUiText HelpWindowItem{"簡易ヘルプウィンドウ表示(&H)...", "Show help(&H)..."};
 inline constexpr TUiText JapaneseItem{"Japanese(&J)", "Japanese(&J)"};
 inline constexpr TUiText EnglishItem{"English(&E)", "English(&E)"};
+
+// ---- Tool windows -------------------------------------------------------------------------
+inline constexpr TUiText ChatWindowCaption{"チャットウィンドウ", "ChatWindow"};
+inline constexpr TUiText NetWindowCaption{"ネットワークウィンドウ", "NetworkWindow"};
+inline constexpr TUiText NetServerTab{"サーバ待機", "Server"};
+inline constexpr TUiText NetClientTab{"クライアント接続", "Client"};
+inline constexpr TUiText NetPreferenceTab{"ネットワーク設定", "Network Preference"};
+inline constexpr TUiText NetPortLabel{"ポート番号", "Port"};
+inline constexpr TUiText NetAddressLabel{"接続先IP", "Connect IP"};
+inline constexpr TUiText NetMaxMemberLabel{"最大人数", "MaxMember"};
+inline constexpr TUiText NetLayerNumLabel{"レイヤ数", "LayerNum"};
+inline constexpr TUiText NetUserLabel{"ユーザ名", "UserName"};
+inline constexpr TUiText NetPasswordLabel{"パスワード", "Password"};
+inline constexpr TUiText NetStandByButton{"待機", "Stand by"};
+inline constexpr TUiText ChatMessageLabel{"メッセージ", "Message"};
+inline constexpr TUiText ColorWindowCaption{"カラーパレット", "Color Palette"};
+inline constexpr TUiText ColorPaletteHint{
+    "良く使う色を保存出来ます。左クリックで取り出し、右クリックで現在の色をストック出来ます。",
+    "You can stock colors. Click to get, RightClick to stock brush color."};
+inline constexpr TUiText LayerWindowCaption{"レイヤー管理ウィンドウ", "Layer Window"};
+inline constexpr TUiText PreviewWindowCaption{"Preview Window", "Preview Window"};
+inline constexpr TUiText EnvWindowCaption{"環境設定", "Preference"};
+inline constexpr TUiText EnvJpegQuality{"JPEG保存品質", "JPEG Save Quality"};
+inline constexpr TUiText EnvGrid{"グリッド", "Grid"};
+
+// ---- Simple help window -----------------------------------------------------------------
+inline constexpr TUiText HelpWindowCaption{"簡易ヘルプウィンドウ", "Help Window"};
+inline constexpr TUiText HelpShortcutTab{"ショートカット", "Short cuts"};
+// The shortcut list, one line each; an empty line stands between groups. The English
+// line is the key text, a space (two after the first two) and the description in double
+// quotes; the Ctrl+Spoit line has no closing quote, and the last Japanese line no opening
+// bracket, as the list has always read.
+inline constexpr TUiText HelpLines[] = {
+    {"[Ctrl][+] / [F5] 『ズームイン』", "[Ctrl][+] / [F5]  \"ZoomIn\""},
+    {"[Ctrl][-] / [F6] 『ズームアウト』", "[Ctrl][-] / [F6]  \"ZoomOut\""},
+    {"[SPACE][Ctrl][クリック] 『ズームイン』", "[SPACE][Ctrl][Click] \"ZoomIn\""},
+    {"[SPACE][Ctrl][Alt][クリック] 『ズームアウト』", "[SPACE][Ctrl][Alt][Click] \"ZoomOut\""},
+    {"", ""},
+    {"[Ctrl][Alt][+] 『ズームイン（ウィンドウサイズ自動変更）』",
+     "[Ctrl][Alt][+] \"ZoomIn (Auto window resize)\""},
+    {"[Ctrl][Alt][-] 『ズームアウト（ウィンドウサイズ自動変更）』",
+     "[Ctrl][Alt][-] \"ZoomOut (Auto window resize)\""},
+    {"[Ctrl][Z] 『アンドゥ （各レイヤに対して最大８回）』", "[Ctrl][Z] \"Undo (Max 8 times /layer)\""},
+    {"", ""},
+    {"[Delete] 『アクティブレイヤを無色化する』", "[Delete] \"Clear layer\""},
+    {"[Insert] 『アクティブレイヤを描画色で塗りつぶす』", "[Insert] \"Fill layer use brush color\""},
+    {"", ""},
+    {"[SPACE][ドラッグ] 『表示画面のスクロール』", "[SPACE][Drag] \"Scroll view\""},
+    {"[Alt][ドラッグ] 『表示画面の一時的な回転 ([Alt]で戻る)』",
+     "[Alt][Drag] \"Rotate view ([Alt] to return)\""},
+    {"[Ctrl][Alt][ドラッグ] 『横移動で、ペンサイズを変更』", "[Ctrl][Alt][Drag] \"Change pen width\""},
+    {"[右クリック] 又は [Shift]『スポイト：カーソル位置の色を、描画色に取り込む』",
+     "[Right click] or [Shift] \"Spoit: Pick up cursor position's color\""},
+    {"[Ctrl+スポイト] 『アクティブレイヤの色を取り込む』", "[Ctrl+Spoit] \"Pick up ActiveLayer's color"},
+    {"", ""},
+    {"[Tab]  『ツールウィンドウの表示・非表示切り替え』", "[Tab] \"Show/Hide, ToolWindow\""},
+    {"[A] 『描画ツール・ペンに切り替え』", "[A] \"BrushTool/ Pen\""},
+    {"[S] 『描画ツール・水彩に切り替え』", "[S] \"BrushTool/ Watercolor\""},
+    {"[D] 『描画ツール・水滴に切り替え』", "[D] \"BrushTool/ Blur\""},
+    {"[F] 『描画ツール・消しゴムに切り替え』", "[F] \"BrushTool/ Eraser\""},
+    {"[E] 『描画ツールの、ひとつ左の設定にする』", "[E] \"BrushTool/ Change to the setting on the left\""},
+    {"[R] 『描画ツールの、ひとつ右の設定にする』", "[R] \"BrushTool/ Change to the setting on the right\""},
+    {"[ぼかし筆にダブルクリックで切りかえ] 『旧ぼかし筆に』",
+     "[Change to Blur with double click] \"Former blur brush\""},
+    {"", ""},
+    {"[Ctrl+レイヤ可視/不可視ボタンのクリック] 可視/不可視状態の全体反転』",
+     "[Ctrl+ Layer visible button] \"Set the layer visible inverse\""},
+};
 
 // ---- Paper dialogs ----------------------------------------------------------------------
 // The size and resolution dialogs take their window captions from ResizeCaption and
@@ -145,6 +230,70 @@ inline constexpr TUiText ResoFixRatio{"画像の縦横比の固定", "Fix width 
 inline constexpr TUiText ResoNote{"(注) 主に、画像の縮小に使ってください。", "(*) Use mainly minimize."};
 inline constexpr TUiText DialogOK{"OK", "OK"};
 inline constexpr TUiText DialogCancel{"キャンセル", "Cancel"};
+
+// ---- Layer window -----------------------------------------------------------------------
+// The window caption while no paper is open is LayerWindowCaption; with a paper it is
+// LayerCaptionPrefix, the paper's memory in KB and LayerCaptionUnit. The combine question
+// and refusal read the same in both languages.
+inline constexpr TUiText LayerCaptionUnit{"KB", "KB"};
+inline constexpr TUiText LayerStatusLayer{"Layer: ", "Layer: "};
+inline constexpr TUiText LayerStatusUndo{"[KB] / Undo: ", "[KB] / Undo: "};
+inline constexpr TUiText LayerStatusUnit{"[KB]", "[KB]"};
+inline constexpr TUiText LayerMenuLayer{"レイヤー", "Layer"};
+inline constexpr TUiText LayerMenuEdit{"編集", "Edit"};
+inline constexpr TUiText LayerMenuFilter{"フィルタ", "Filter"};
+inline constexpr TUiText LayerMultiItem{"新規作成 (乗算レイヤ / 標準)", "NewLayer (MultiplyMode/Default)"};
+inline constexpr TUiText LayerAddItem{"新規作成 (加算レイヤ)", "NewLayer (AddMode)"};
+inline constexpr TUiText LayerSubItem{"新規作成 (減算レイヤ)", "NewLayer (SubtractMode)"};
+inline constexpr TUiText LayerDeleteItem{"アクティブレイヤの削除", "Delete (Active layer)"};
+inline constexpr TUiText LayerCombineItem{"表示部分の統合", "Combine (Shown layer)"};
+inline constexpr TUiText LayerCopyItem{"アクティブレイヤの複製", "Copy (Active layer)"};
+inline constexpr TUiText LayerCombLowerItem{"下のレイヤに統合", "Combine to lower layer"};
+inline constexpr TUiText LayerUpsideDownItem{"アクティブレイヤの上下反転",
+                                             "Vertical turn over (Active layer)"};
+inline constexpr TUiText LayerMirrorItem{"アクティブレイヤの左右反転", "Horizontal turn over (Active layer)"};
+inline constexpr TUiText LayerNegaposiItem{"アクティブレイヤのネガポジ反転", "Reversal (Active layer)"};
+inline constexpr TUiText LayerRot180Item{"アクティブレイヤの180度回転", "Rotate 180[deg] (Active layer)"};
+inline constexpr TUiText LayerCombineQuestion{"取り消し出来ませんが、統合しますか？",
+                                              "取り消し出来ませんが、統合しますか？"};
+inline constexpr TUiText LayerCombineRefused{"別種レイヤの統合は出来ません！",
+                                             "別種レイヤの統合は出来ません！"};
+
+// ---- Colour window ----
+// The caption and the palette hint are ColorWindowCaption and ColorPaletteHint above.
+inline constexpr TUiText ColorCurrentHint{"現在選択されている色です。", "This is the current color."};
+
+// ---- Brush window ----
+inline constexpr TUiText PenCaptionPrefix{"筆情報 : ", "BrushInfo : "};
+// Indexed by the brush kind 0..4.
+inline constexpr TUiText PenKindNames[] = {
+    {"『鉛筆/ペン』", "\"Pencil/Pen\""},   {"『水彩風』", "\"Watercolor\""},
+    {"『旧ぼかし』", "\"Blur (former)\""}, {"『消しゴム』", "\"Eraser\""},
+    {"『新ぼかし』", "\"Blur (new)\""},
+};
+inline constexpr TUiText PenSizeOn{"筆圧サイズON", "EnableSize"};
+inline constexpr TUiText PenSizeOff{"筆圧サイズOFF", "DisableSize"};
+inline constexpr TUiText PenTransparencyOn{"筆圧透明度ON", "EnableTransparency"};
+inline constexpr TUiText PenTransparencyOff{"筆圧透明度OFF", "DisableTransparency"};
+inline constexpr TUiText PenEdgeOn{"縁を滑らかにする", "EnableEdgeSmooth"};
+inline constexpr TUiText PenEdgeOff{"縁を滑らかにしない", "DisableEdgeSmooth"};
+inline constexpr TUiText PenMinLabel{"最小サイズ ", "MinimumSize "};
+inline constexpr TUiText PenWidthLabel{"最大筆幅  ", "BrushWidth "};
+inline constexpr TUiText PenGammaLabel{"筆圧補正 ", "PressCorrect "};
+inline constexpr TUiText PenEffectLabel{"効果 ", "Effect "};
+inline constexpr TUiText PenEnvLabel{"環境影響 ", "EnvEffect "};
+inline constexpr TUiText PenSpeedLabel{"浸透速度 ", "Penetrate "};
+inline constexpr TUiText PenPercentUnit{"[%]", "[%]"};
+inline constexpr TUiText PenPixelUnit{"[pixel]", "[pixel]"};
+// The slider hints stay Japanese in both languages. The saved-preset caption is
+// PresetSaved above.
+inline constexpr TUiText PenEffectHint{"最初に触れた色が、どれだけ描画色に影響するか",
+                                       "最初に触れた色が、どれだけ描画色に影響するか"};
+inline constexpr TUiText PenEnvHint{"描画周囲の色がどれだけ影響するか", "描画周囲の色がどれだけ影響するか"};
+inline constexpr TUiText PenSpeedHint{"選択している色に変化するまでのストローク距離長",
+                                      "選択している色に変化するまでのストローク距離長"};
+inline constexpr TUiText PenBlurEffectHint{"どれだけ強力にボカシをかけるか",
+                                           "どれだけ強力にボカシをかけるか"};
 
 }  // namespace txt
 

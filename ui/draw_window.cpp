@@ -54,6 +54,15 @@ std::uint16_t KeyBit(int key) {
   }
 }
 
+// Mouse events Qt makes from pen input: the tablet events drew them already.
+bool FromPen(const QMouseEvent& event) {
+  if (event.source() == Qt::MouseEventSynthesizedByQt) return true;
+  const QInputDevice::DeviceType type =
+      event.device() ? event.device()->type() : QInputDevice::DeviceType::Mouse;
+  return type == QInputDevice::DeviceType::Stylus || type == QInputDevice::DeviceType::Airbrush ||
+         type == QInputDevice::DeviceType::Puck;
+}
+
 bool SelectionTool(TToolType t) {
   return t == TToolType::Rect || t == TToolType::Line || t == TToolType::Freehand ||
          static_cast<std::uint8_t>(t) == 6;
@@ -136,6 +145,11 @@ TPointI TDrawWindow::ClientPoint(QPointF logical) const {
   const qreal dpr = devicePixelRatioF();
   return {static_cast<std::int32_t>(std::floor(logical.x() * dpr)),
           static_cast<std::int32_t>(std::floor(logical.y() * dpr))};
+}
+
+TPointI TDrawWindow::ScreenPoint(QPointF logicalGlobal) const {
+  const QPointF g = logicalGlobal * devicePixelRatioF();
+  return {static_cast<std::int32_t>(std::floor(g.x())), static_cast<std::int32_t>(std::floor(g.y()))};
 }
 
 TPointI TDrawWindow::PaperPoint(TPointI client) const {
@@ -322,8 +336,7 @@ TPenTarget TDrawWindow::PenTarget() {
   t.paper = document_.Paper.Ready ? &document_.Paper : nullptr;
   t.recorder = &Recorder();
   t.client = ClientSize();
-  const QPoint origin = mapToGlobal(QPoint(0, 0));
-  t.clientOrigin = {origin.x(), origin.y()};
+  t.clientOrigin = ScreenPoint(mapToGlobal(QPointF(0, 0)));
   t.penDown = document_.PenDown;
   t.playing = document_.Playing;
   t.lastSample = document_.LastActivity;
@@ -339,21 +352,12 @@ void TDrawWindow::TakePenTarget(const TPenTarget& target) {
   if (ended) host_.DocumentActivity(*this);
 }
 
-void TDrawWindow::PenSample(TPointI client, float pressure, float altitude) {
-  TPenTarget t = PenTarget();
-  const TPenGate gate{host_.MainActive(), keys_, host_.Tools().Type() == TToolType::Brush};
-  const TPenSample s{client.x, client.y, false, altitude, pressure};
-  if (pressure != 0.0f)
-    host_.Pen().PenMove(t, s, gate);
-  else
-    host_.Pen().PenUp(t, s);
-  TakePenTarget(t);
+TPenGate TDrawWindow::PenGate() const {
+  return {host_.MainActive(), keys_, host_.Tools().Type() == TToolType::Brush};
 }
 
-void TDrawWindow::PenLift(TPointI client, float altitude) {
-  TPenTarget t = PenTarget();
-  host_.Pen().PenUp(t, {client.x, client.y, false, altitude, 0.0f});
-  TakePenTarget(t);
+void TDrawWindow::PickColourUnderPointer() {
+  PickColour(PaperPoint(ClientPoint(mapFromGlobal(QCursor::pos()))));
 }
 
 void TDrawWindow::PickColour(TPointI p) {
@@ -541,44 +545,42 @@ void TDrawWindow::PointerUp(Qt::MouseButton button, TPointI client, TPointI scre
   document_.PenDown = false;
 }
 
+bool TDrawWindow::TakesMouse(const QMouseEvent& event) {
+  // Events Qt makes from tablet input, or any mouse event while the pen is near, were
+  // taken from the tablet events already.
+  if (FromPen(event)) return false;
+  host_.MouseInputSeen();
+  return !host_.Tablet()->InProximity();
+}
+
 void TDrawWindow::mousePressEvent(QMouseEvent* event) {
-  // Presses Qt makes from tablet input, or any press while the pen is near, were taken
-  // from the tablet events already.
-  const TPressureSource* tablet = host_.Tablet();
-  if (event->source() == Qt::MouseEventSynthesizedByQt ||
-      (tablet && tablet->Available() && tablet->InProximity()))
-    return;
-  const QPointF g = event->globalPosition() * devicePixelRatioF();
-  PointerDown(event->button(), ClientPoint(event->position()),
-              {static_cast<int>(g.x()), static_cast<int>(g.y())}, event->modifiers());
+  if (!TakesMouse(*event)) return;
+  PointerDown(event->button(), ClientPoint(event->position()), ScreenPoint(event->globalPosition()),
+              event->modifiers());
 }
 
 void TDrawWindow::mouseMoveEvent(QMouseEvent* event) {
-  if (event->source() == Qt::MouseEventSynthesizedByQt) return;
-  const QPointF g = event->globalPosition() * devicePixelRatioF();
+  if (!TakesMouse(*event)) return;
   const TPointI client = ClientPoint(event->position());
-  PointerMove(client, {static_cast<int>(g.x()), static_cast<int>(g.y())}, event->modifiers(),
+  PointerMove(client, ScreenPoint(event->globalPosition()), event->modifiers(),
               event->buttons().testFlag(Qt::LeftButton));
   TPenTarget t = PenTarget();
-  const TPenGate gate{host_.MainActive(), keys_, host_.Tools().Type() == TToolType::Brush};
-  host_.Pen().MouseMove(t, client, host_.Tablet(), gate);
+  host_.Pen().MouseMove(t, client, host_.Tablet(), PenGate());
   TakePenTarget(t);
 }
 
 void TDrawWindow::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->source() == Qt::MouseEventSynthesizedByQt) return;
-  const QPointF g = event->globalPosition() * devicePixelRatioF();
-  PointerUp(event->button(), ClientPoint(event->position()),
-            {static_cast<int>(g.x()), static_cast<int>(g.y())});
+  if (!TakesMouse(*event)) return;
+  PointerUp(event->button(), ClientPoint(event->position()), ScreenPoint(event->globalPosition()));
 }
 
 void TDrawWindow::mouseDoubleClickEvent(QMouseEvent* event) {
-  // Qt delivers the second press of a double click as this event, so no later press
-  // needs swallowing.
-  if (event->source() == Qt::MouseEventSynthesizedByQt || event->button() != Qt::LeftButton) return;
+  // Qt delivers the second press of a double click as this event.
+  if (!TakesMouse(*event)) return;
   TToolMode& tools = host_.Tools();
   TPaper& paper = document_.Paper;
-  if (paper.Ready && tools.Type() == TToolType::Polygon && tools.ClosePolygon()) {
+  if (event->button() == Qt::LeftButton && paper.Ready && tools.Type() == TToolType::Polygon &&
+      tools.ClosePolygon()) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TEventArgs a;
     a.layer = static_cast<std::uint8_t>(ActiveLayer());
@@ -593,9 +595,13 @@ void TDrawWindow::mouseDoubleClickEvent(QMouseEvent* event) {
     host_.DocumentActivity(*this);
     return;
   }
-  tools.CancelShape();
-  Refresh();
-  update();
+  if (tools.Type() == TToolType::Polygon) {
+    tools.CancelShape();
+    update();
+  }
+  // Otherwise it is an ordinary press: quick strokes one after another must all draw.
+  PointerDown(event->button(), ClientPoint(event->position()), ScreenPoint(event->globalPosition()),
+              event->modifiers());
 }
 
 void TDrawWindow::wheelEvent(QWheelEvent* event) {
@@ -608,32 +614,27 @@ void TDrawWindow::wheelEvent(QWheelEvent* event) {
 
 void TDrawWindow::tabletEvent(QTabletEvent* event) {
   event->accept();
-  if (!document_.Paper.Ready) return;
+  const QEvent::Type type = event->type();
+  if (type != QEvent::TabletPress && type != QEvent::TabletMove && type != QEvent::TabletRelease) return;
+  TQtPressureSource& tablet = *host_.Tablet();
+  tablet.TakeSample(*event, devicePixelRatioF(), host_.Clock().NowMs());
   const TPointI client = ClientPoint(event->position());
-  const QPointF g = event->globalPosition() * devicePixelRatioF();
-  const TPointI screen{static_cast<int>(g.x()), static_cast<int>(g.y())};
-  const float altitude = event->pointerType() == QPointingDevice::PointerType::Eraser ? -1.0f : 1.0f;
-  const float pressure = static_cast<float>(std::clamp(event->pressure(), 0.0, 1.0));
-  switch (event->type()) {
-    case QEvent::TabletPress:
-      tabletDown_ = true;
-      PointerDown(event->button(), client, screen, event->modifiers());
-      if (pressure > 0.0f) PenSample(client, pressure, altitude);
-      break;
-    case QEvent::TabletMove:
-      PointerMove(client, screen, event->modifiers(), tabletDown_);
-      if (tabletDown_ && pressure > 0.0f)
-        PenSample(client, pressure, altitude);
-      else
-        PenLift(client, altitude);
-      break;
-    case QEvent::TabletRelease:
-      PenLift(client, altitude);
-      tabletDown_ = false;
-      PointerUp(event->button(), client, screen);
-      break;
-    default:
-      break;
+  const TPointI screen = ScreenPoint(event->globalPosition());
+  const Qt::MouseButton button = event->button() == Qt::NoButton ? Qt::LeftButton : event->button();
+  if (type == QEvent::TabletPress) {
+    if (button == Qt::LeftButton) tabletDown_ = true;
+    PointerDown(button, client, screen, event->modifiers());
+  } else if (type == QEvent::TabletMove) {
+    PointerMove(client, screen, event->modifiers(), tabletDown_);
+  }
+  // The pen routines take every packet: a pressure draws, a hover or a lift ends the
+  // stroke and may turn on the eraser switch.
+  TPenTarget t = PenTarget();
+  host_.Pen().TabletMessage(t, tablet, true, PenGate());
+  TakePenTarget(t);
+  if (type == QEvent::TabletRelease) {
+    if (button == Qt::LeftButton) tabletDown_ = false;
+    PointerUp(button, client, screen);
   }
 }
 

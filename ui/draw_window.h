@@ -74,6 +74,9 @@ class TDrawWindow : public QWidget {
   bool ZoomAbout(TZoomStep step, TPointI paperPoint, bool fitWindow);
   bool ZoomAtCentre(TZoomStep step, bool fitWindow);
   void Undo();
+  // The eyedropper at the pointer's place: the current layer with Ctrl held, else the
+  // composite.
+  void PickColourUnderPointer();
   // Asks before closing unless told not to (the program asks once for all windows).
   void SetConfirmClose(bool confirm) { confirmClose_ = confirm; }
 
@@ -103,6 +106,8 @@ class TDrawWindow : public QWidget {
   void tabletEvent(QTabletEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  // Tab is the program's key for hiding the tool windows, not a focus move.
+  bool focusNextPrevChild(bool) override { return false; }
 
  private:
   // Pointer input, shared by the mouse and the tablet. Positions are client pixels of
@@ -115,9 +120,11 @@ class TDrawWindow : public QWidget {
   void PickColour(TPointI paperPoint);
   void DragMove(TPointI screen);
 
-  // Samples from the pen or the mouse into the pen routines.
-  void PenSample(TPointI client, float pressure, float altitude);
-  void PenLift(TPointI client, float altitude);
+  // Whether a mouse event is the mouse's own and may act (not made from the pen, pen not
+  // near); it also tells the host that the mouse is in use.
+  bool TakesMouse(const QMouseEvent& event);
+  // What the pen routines check a sample against.
+  TPenGate PenGate() const;
 
   void UpdateModifiers(Qt::KeyboardModifiers mods);
   void UpdateCursor();
@@ -126,6 +133,8 @@ class TDrawWindow : public QWidget {
   // Repaints the part of the widget the surface changed.
   void FlushDirty();
   TPointI ClientPoint(QPointF logical) const;
+  // A global logical position in device pixels of the screen.
+  TPointI ScreenPoint(QPointF logicalGlobal) const;
   TPointI PaperPoint(TPointI client) const;
   QRectF LogicalRect(TIntRect deviceRect) const;
   TEventPacket& Recorder() { return document_.OwnStream(); }

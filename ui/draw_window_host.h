@@ -6,11 +6,11 @@
 #include <QString>
 
 #include "brush/ms_clock.h"
-#include "brush/pressure_source.h"
 #include "brush/stroke.h"
 #include "brush/tool_mode.h"
 #include "document/pen_pipeline.h"
 #include "document/ui_text.h"
+#include "platform/qt_pressure_source.h"
 
 namespace vt {
 
@@ -30,8 +30,12 @@ class TDrawWindowHost {
   virtual TPenPipeline& Pen() = 0;
   virtual TToolMode& Tools() = 0;
   virtual TMsClock& Clock() = 0;
-  // Null without a tablet adapter.
-  virtual const TPressureSource* Tablet() = 0;
+  // The pen, as the tablet events report it.
+  virtual TQtPressureSource* Tablet() = 0;
+  // Proximity events reach the application, not the window; tests call this directly.
+  virtual void TabletProximity(bool near, QPointingDevice::PointerType type) = 0;
+  // A mouse event that did not come from the pen.
+  virtual void MouseInputSeen() = 0;
   // The main window (or one of its tool windows) is the active window.
   virtual bool MainActive() = 0;
   // A key the document window did not take for itself: the program's key table.

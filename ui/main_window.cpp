@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -10,21 +11,31 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTabletEvent>
 #include <QTimer>
 #include <QUrl>
 
 #include "document/autosave.h"
+#include "ui/cursors.h"
 #include "ui/draw_window.h"
+#include "ui/color_window.h"
+#include "ui/ez_help_window.h"
+#include "ui/pen_window2.h"
 #include "ui/file_commands.h"
+#include "ui/new_window.h"
+#include "ui/reso_window.h"
+#include "ui/size_window.h"
 
 namespace vt {
 
@@ -40,8 +51,12 @@ std::string Utf8(const QString& s) { return s.toUtf8().toStdString(); }
 
 }  // namespace
 
-TVTMain::TVTMain(TSettingsStore& settings, QWidget* parent)
-    : QMainWindow(parent), settings_(settings), pen_(penStroke_, clock_) {
+TVTMain::TVTMain(TSettingsStore& settings, TMsClock* clock, QWidget* parent, QSize screenSize)
+    : QMainWindow(parent),
+      settings_(settings),
+      clock_(clock ? *clock : systemClock_),
+      pen_(penStroke_, clock_),
+      screenSize_(screenSize) {
   setObjectName("VTMain");
   setWindowTitle(ProductTitle());
   setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -56,6 +71,8 @@ TVTMain::TVTMain(TSettingsStore& settings, QWidget* parent)
 
   penStroke_.SetColour(0);
   penStroke_.SetKind(TBrushKind::Pen);
+  // The eraser end switches the brush through the brush window, which loads the kind's
+  // selected preset.
   pen_.SelectKind = [this](TBrushKind kind) { SwitchBrushKind(kind); };
 
   updateTimer_ = new QTimer(this);
@@ -65,7 +82,19 @@ TVTMain::TVTMain(TSettingsStore& settings, QWidget* parent)
 
   settings_.WriteString(kSettingsRootKey, "LastExecute", Utf8(QCoreApplication::applicationFilePath()));
   files_ = std::make_unique<TFileCommands>(*this);
+  cursors_ = std::make_unique<TCursors>(DataFolder());
+  newWindow_ = new TNewWindow(*this, this);
+  sizeWindow_ = new TSizeWindow(*this, this);
+  resoWindow_ = new TResoWindow(*this, this);
+  helpWindow_ = new TEzHelpWindow(texts_, this);
+  CreateToolWindows();
   CreateMenus();
+  texts_.Register(this, [this](TLanguage language) { SetTexts(language); });
+  texts_.Register(newWindow_, [this](TLanguage language) { newWindow_->SetTexts(language); });
+  texts_.Register(sizeWindow_, [this](TLanguage language) { sizeWindow_->SetTexts(language); });
+  texts_.Register(resoWindow_, [this](TLanguage language) { resoWindow_->SetTexts(language); });
+  // Proximity events go to the application, never to a widget.
+  qApp->installEventFilter(this);
   connect(documentArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
     UpdateMenuItems();
     ChooseSchedule();
@@ -74,7 +103,23 @@ TVTMain::TVTMain(TSettingsStore& settings, QWidget* parent)
   UpdateMenuItems();
 }
 
-TVTMain::~TVTMain() = default;
+// The tool windows go first, while everything they use of the main window still exists.
+TVTMain::~TVTMain() {
+  for (QPointer<QWidget>& w : toolWindows_) delete w.data();
+}
+
+std::vector<std::pair<std::string, TToolWindow*>> TVTMain::ToolWindowItems() const {
+  return {{"BrushWinItem", penWindow_}, {"ColorWinItem", colorWindow_}};
+}
+
+void TVTMain::CreateToolWindows() {
+  penWindow_ = new TPenWindow2(*this, this);
+  RegisterToolWindow(penWindow_);
+  connect(this, &TVTMain::ToolWindowsRefresh, penWindow_, [this] { penWindow_->Show(true); });
+  colorWindow_ = new TColorWindow(*this, this);
+  RegisterToolWindow(colorWindow_);
+  connect(this, &TVTMain::ToolWindowsRefresh, colorWindow_, &TColorWindow::Refresh);
+}
 
 QString TVTMain::ProductTitle() { return QStringLiteral(VT_PRODUCT_NAME " " VT_VERSION); }
 
@@ -116,7 +161,7 @@ void TVTMain::CreateMenus() {
 
   QMenu* file = addMenu("FileMenu", txt::FileMenu);
   AddItem(
-      file, "FileNewItem", txt::FileNewItem, [this] { OpenNewPaper(480, 320); }, QKeySequence("Ctrl+N"));
+      file, "FileNewItem", txt::FileNewItem, [this] { newWindow_->Open(); }, QKeySequence("Ctrl+N"));
   AddItem(
       file, "FileOpenItem", txt::FileOpenItem, [this] { files_->Open(); }, QKeySequence("Ctrl+O"));
   AddItem(
@@ -140,8 +185,12 @@ void TVTMain::CreateMenus() {
   AddItem(edit, "UndoItem", txt::UndoItem, withWindow([](TDrawWindow& w) { w.Undo(); }),
           QKeySequence("Ctrl+Z"));
   edit->addSeparator();
-  AddItem(edit, "PaperResizeItem", txt::PaperResizeItem, [] {});
-  AddItem(edit, "PaperResolutionItem", txt::PaperResolutionItem, [] {});
+  AddItem(edit, "PaperResizeItem", txt::PaperResizeItem, [this] {
+    if (EditableDocument()) sizeWindow_->Open();
+  });
+  AddItem(edit, "PaperResolutionItem", txt::PaperResolutionItem, [this] {
+    if (EditableDocument()) resoWindow_->Open();
+  });
   AddItem(edit, "PaperColorItem", txt::PaperColorItem, [this] { PaperColour(); });
   AddItem(
       edit, "PasteItem", txt::PasteItem, [this] { files_->Paste(); }, QKeySequence("Ctrl+V"));
@@ -171,6 +220,28 @@ void TVTMain::CreateMenus() {
   AddItem(window, "WindowTileItem", txt::WindowTileItem, [this] { ArrangeWindows(1); });
   AddItem(window, "WindowArrangeItem", txt::WindowArrangeItem, [this] { ArrangeWindows(2); });
   AddItem(window, "WindowMinimizeItem", txt::WindowMinimizeItem, [this] { ArrangeWindows(3); });
+  window->addSeparator();
+  AddItem(window, "ShowAllToolItem", txt::ShowAllToolItem, [this] {
+    for (const auto& [item, tool] : ToolWindowItems())
+      if (tool) tool->show();
+  });
+  AddItem(window, "DefaultToolPosItem", txt::DefaultToolPosItem, [this] {
+    for (const auto& [item, tool] : ToolWindowItems())
+      if (tool) tool->MoveToDefaultPlace();
+  });
+  window->addSeparator();
+  for (const auto& [name, text] :
+       {std::pair{"BrushWinItem", &txt::BrushWinItem}, std::pair{"ColorWinItem", &txt::ColorWinItem}}) {
+    QAction* item = AddItem(window, name, *text, [this, name = name] {
+      for (const auto& [itemName, tool] : ToolWindowItems())
+        if (tool && itemName == std::string(name)) tool->setVisible(!tool->isVisible());
+    });
+    item->setCheckable(true);
+  }
+  connect(window, &QMenu::aboutToShow, this, [this] {
+    for (const auto& [name, tool] : ToolWindowItems())
+      if (auto it = items_.find(name); it != items_.end() && tool) it->second->setChecked(tool->isVisible());
+  });
 
   QMenu* net = addMenu("NetworkItem", txt::NetworkItem);
   AddItem(net, "NetHomepageItem", txt::NetHomepageItem, [this] { OpenWebPage(""); });
@@ -178,14 +249,33 @@ void TVTMain::CreateMenus() {
   AddItem(net, "NetLatestItem", txt::NetLatestItem,
           [this] { OpenWebPage("/cgi/portraitSearch-result.cgi?When=A"); });
 
-  SetLanguage(language_);
+  QMenu* help = addMenu("HelpMenu", txt::HelpMenu);
+  AddItem(help, "N24", txt::HelpWindowItem, [this] { ShowHelpWindow(); });
+  help->addSeparator();
+  auto* languages = new QActionGroup(this);
+  for (const auto& [name, text, language] :
+       {std::tuple{"JapaneseItem", &txt::JapaneseItem, 0}, std::tuple{"EnglishItem", &txt::EnglishItem, 1}}) {
+    QAction* item = AddItem(help, name, *text, [this, language = language] { SetLanguage(language); });
+    item->setCheckable(true);
+    languages->addAction(item);
+  }
 }
 
-void TVTMain::SetLanguage(TLanguage language) {
-  language_ = language;
+void TVTMain::SetTexts(TLanguage language) {
   for (auto& [name, entry] : menus_) entry.first->setTitle(QString::fromUtf8(entry.second->In(language)));
   for (auto& [item, text] : itemTexts_) item->setText(QString::fromUtf8(text->In(language)));
-  for (TDrawWindow* w : DrawWindows()) w->RebuildCaption();
+  items_["JapaneseItem"]->setChecked(language == TLanguage::Japanese);
+  items_["EnglishItem"]->setChecked(language == TLanguage::English);
+}
+
+bool TVTMain::SetLanguage(int language) { return texts_.SetLanguage(language); }
+
+void TVTMain::SetLanguage(TLanguage language) { texts_.SetLanguage(language); }
+
+void TVTMain::ShowHelpWindow() {
+  helpWindow_->show();
+  helpWindow_->move(geometry().center() - helpWindow_->rect().center());
+  helpWindow_->raise();
 }
 
 void TVTMain::UpdateMenuItems() {
@@ -252,7 +342,7 @@ void TVTMain::RestorePlacement() {
 void TVTMain::SavePlacement() {
   const bool maximized = isMaximized();
   settings_.WriteBool(kSettingsRootKey, "Maximized", maximized);
-  settings_.WriteBool(kSettingsRootKey, "Japanese", language_ == TLanguage::Japanese);
+  settings_.WriteBool(kSettingsRootKey, "Japanese", Language() == TLanguage::Japanese);
   if (maximized) return;
   const QRect g = geometry();
   settings_.WriteInteger(kSettingsRootKey, "WinLeft", g.left());
@@ -272,13 +362,14 @@ void TVTMain::StartUp(const QStringList& files) {
     SetLanguage(settings_.ReadBool(kSettingsRootKey, "Japanese", true) ? TLanguage::Japanese
                                                                        : TLanguage::English);
   else
-    SetLanguage(QLocale::system().language() == QLocale::Japanese ? TLanguage::Japanese : TLanguage::English);
-  preset_ = 0;
-  penStroke_.LoadPreset(settings_, penStroke_.Kind(), preset_);
+    SetLanguage(QLocale().language() == QLocale::Japanese ? TLanguage::Japanese : TLanguage::English);
+  penWindow_->SelectKind(penStroke_.Kind());
+  for (QWidget* w : toolWindows_)
+    if (w) w->show();
 
   const QString autosave = DataFolder() + "/" + kAutosaveFileName;
   if (QFileInfo::exists(autosave)) {
-    Message(TMessageKind::Information, QString::fromUtf8(txt::RecoveryNotice.In(language_)));
+    Message(TMessageKind::Information, texts_.Text(txt::RecoveryNotice));
     if (files_->OpenNative(autosave)) {
       TDrawWindow* w = ActiveDrawWindow();
       w->Paper().FileName = "NONAME";
@@ -291,10 +382,25 @@ void TVTMain::StartUp(const QStringList& files) {
 
 void TVTMain::OpenByExtension(const QString& path) { files_->OpenPath(path); }
 
+void TVTMain::OpenHandedOver(const QString& path) {
+  handedOver_ << path;
+  OpenWaitingFiles();
+}
+
+void TVTMain::OpenWaitingFiles() {
+  if (closing_) return;
+  // A file handed over while a question or dialog is open waits until it is answered, so
+  // the answer still applies to what the user saw when it was asked.
+  if (QApplication::activeModalWidget()) {
+    QTimer::singleShot(250, this, &TVTMain::OpenWaitingFiles);
+    return;
+  }
+  while (!handedOver_.isEmpty()) OpenByExtension(handedOver_.takeFirst());
+}
+
 void TVTMain::closeEvent(QCloseEvent* event) {
   const QList<TDrawWindow*> windows = DrawWindows();
-  if (!windows.isEmpty() &&
-      !Message(TMessageKind::Question, QString::fromUtf8(txt::QuitQuestion.In(language_)))) {
+  if (!windows.isEmpty() && !Message(TMessageKind::Question, texts_.Text(txt::QuitQuestion))) {
     event->ignore();
     return;
   }
@@ -325,6 +431,7 @@ TDrawWindow* TVTMain::NewDrawWindow() {
   if (QMdiSubWindow* current = documentArea_->currentSubWindow(); current && current->isMaximized())
     current->showNormal();
   auto* window = new TDrawWindow(*this);
+  texts_.Register(window, [window](TLanguage) { window->RebuildCaption(); });
   QMdiSubWindow* sub = documentArea_->addSubWindow(window);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   const int n = static_cast<int>(documentArea_->subWindowList().size());
@@ -385,9 +492,17 @@ bool TVTMain::Playing() const {
   return w && w->Document().Playing;
 }
 
-void TVTMain::PaperWide(TEventKind kind, bool fitAndCentre) {
+TDrawWindow* TVTMain::EditableDocument() const {
   TDrawWindow* w = ActiveDrawWindow();
-  if (!w || !w->Paper().Ready || w->Document().Playing || w->Document().OwnStream().InStroke()) return;
+  if (!w || !w->Paper().Ready || w->Document().Playing || w->Paper().NetMode != 0 ||
+      w->Document().OwnStream().InStroke())
+    return nullptr;
+  return w;
+}
+
+void TVTMain::PaperWide(TEventKind kind, bool fitAndCentre) {
+  TDrawWindow* w = EditableDocument();
+  if (!w) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   TDrawDocument& doc = w->Document();
   doc.Paper.PaperCommand(doc.OwnStream(), doc.StrokeEngines[static_cast<std::size_t>(doc.OwnSlot())], kind,
@@ -398,8 +513,8 @@ void TVTMain::PaperWide(TEventKind kind, bool fitAndCentre) {
 }
 
 void TVTMain::PaperColour() {
-  TDrawWindow* w = ActiveDrawWindow();
-  if (!w || !w->Paper().Ready || w->Document().Playing || w->Document().OwnStream().InStroke()) return;
+  TDrawWindow* w = EditableDocument();
+  if (!w) return;
   TDrawDocument& doc = w->Document();
   TEventArgs a;
   a.colour = penStroke_.Colour();
@@ -411,12 +526,10 @@ void TVTMain::PaperColour() {
 void TVTMain::SelectionCommand(TDrawWindow& window, bool fill) {
   TDrawDocument& doc = window.Document();
   if (!doc.Paper.LayerManager) return;
-  const std::int32_t layer = doc.Paper.LayerManager->ActiveIndex;
-  TEventArgs a;
-  a.layer = static_cast<std::uint8_t>(layer);
-  a.colour = penStroke_.Colour();
-  doc.Paper.Command(doc.OwnStream(), doc.StrokeEngines[static_cast<std::size_t>(doc.OwnSlot())],
-                    fill ? TEventKind::SelectionFill : TEventKind::SelectionClear, a);
+  // What the selection covers travels in the record, so a replay and every peer change
+  // exactly the pixels this copy changes.
+  doc.Paper.SelectionCommand(doc.OwnStream(), doc.StrokeEngines[static_cast<std::size_t>(doc.OwnSlot())],
+                             fill, doc.Paper.LayerManager->ActiveIndex, penStroke_.Colour());
   window.FullRedraw();
   DocumentActivity(window);
 }
@@ -451,62 +564,47 @@ void TVTMain::OpenWebPage(const char* path) { QDesktopServices::openUrl(QUrl(QSt
 
 // ---- Brush and tools ----------------------------------------------------------------------
 
-void TVTMain::SwitchBrushKind(TBrushKind kind) {
-  penStroke_.SetKind(kind);
-  penStroke_.LoadPreset(settings_, kind, preset_);
-}
+void TVTMain::SwitchBrushKind(TBrushKind kind) { penWindow_->SelectKind(kind); }
 
-void TVTMain::StepPreset(std::int32_t delta) {
-  const std::int32_t next = preset_ + delta;
-  if (next < 0 || next > 4) return;
-  preset_ = next;
-  penStroke_.LoadPreset(settings_, penStroke_.Kind(), preset_);
-}
+void TVTMain::StepPreset(std::int32_t delta) { penWindow_->StepPreset(delta); }
 
 void TVTMain::SelectTool(TToolType type) {
   tools_.SelectTool(type);
   if (TDrawWindow* w = ActiveDrawWindow()) w->Refresh();
 }
 
-void TVTMain::BrushColourPicked(std::uint32_t) {}
+void TVTMain::BrushColourPicked(std::uint32_t colour) { colorWindow_->TakeColour(colour); }
 
-QCursor TVTMain::CursorFor(TToolCursor cursor) {
-  switch (cursor) {
-    case TToolCursor::Plus:
-    case TToolCursor::Minus:
-      return QCursor(Qt::PointingHandCursor);
-    case TToolCursor::Point:
-    case TToolCursor::Shape:
-      return QCursor(Qt::CrossCursor);
-    case TToolCursor::Scroll:
-    case TToolCursor::Move:
-      return QCursor(Qt::SizeAllCursor);
-    case TToolCursor::Spoit:
-      return QCursor(Qt::PointingHandCursor);
-  }
-  return QCursor(Qt::ArrowCursor);
-}
+void TVTMain::BrushWidthChanged() { penWindow_->Show(false); }
+
+QCursor TVTMain::CursorFor(TToolCursor cursor) { return cursors_->For(cursor); }
 
 bool TVTMain::MainActive() { return isActiveWindow(); }
 
 void TVTMain::HandleKey(TDrawWindow& from, int key, Qt::KeyboardModifiers modifiers) {
-  KeyCommand(from, key, modifiers);
+  KeyCommand(&from, key, modifiers);
 }
 
-void TVTMain::KeyCommand(TDrawWindow& window, int key, Qt::KeyboardModifiers modifiers) {
-  TDrawDocument& doc = window.Document();
-  if (doc.OwnStream().InStroke()) return;
+void TVTMain::KeyCommand(TDrawWindow* window, int key, Qt::KeyboardModifiers modifiers) {
+  if (key == Qt::Key_Tab) {
+    ToggleToolWindows();
+    return;
+  }
+  TDrawDocument* doc = window ? &window->Document() : nullptr;
+  if (doc && doc->OwnStream().InStroke()) return;
   const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
   const bool alt = modifiers.testFlag(Qt::AltModifier);
   if ((ctrl && (key == Qt::Key_Plus || key == Qt::Key_Equal)) || key == Qt::Key_F5) {
-    window.ZoomAtCentre(TZoomStep::In, alt);
+    if (window) window->ZoomAtCentre(TZoomStep::In, alt);
     return;
   }
   if ((ctrl && (key == Qt::Key_Minus || key == Qt::Key_Underscore)) || key == Qt::Key_F6) {
-    window.ZoomAtCentre(TZoomStep::Out, alt);
+    if (window) window->ZoomAtCentre(TZoomStep::Out, alt);
     return;
   }
-  if (ctrl || alt) return;
+  if (key != Qt::Key_Shift && (ctrl || alt)) return;
+  // The commands on the paper need a document that is not replaying.
+  const bool editable = doc && !doc->Playing && doc->Paper.Ready;
   switch (key) {
     case Qt::Key_B:
       SelectTool(TToolType::Brush);
@@ -548,32 +646,91 @@ void TVTMain::KeyCommand(TDrawWindow& window, int key, Qt::KeyboardModifiers mod
       SwitchBrushKind(TBrushKind::Eraser);
       break;
     case Qt::Key_Delete:
-      if (!doc.Playing && doc.Paper.Ready) SelectionCommand(window, false);
+      if (editable) SelectionCommand(*window, false);
       break;
     case Qt::Key_Insert:
-      if (!doc.Playing && doc.Paper.Ready) SelectionCommand(window, true);
+      if (editable) SelectionCommand(*window, true);
+      break;
+    case Qt::Key_Shift:
+      if (window && !doc->Playing) window->PickColourUnderPointer();
       break;
     default:
       break;
   }
 }
 
-// ---- Update pass --------------------------------------------------------------------------
-
-bool TVTMain::UpdatePending() const {
-  for (TDrawWindow* w : DrawWindows()) {
-    const TDrawDocument& d = w->Document();
-    if (d.Playing || d.Paper.NetMode != 0) return true;
-    if (d.Paper.Ready && d.StrokeCounter - d.AutosaveMark > kAutosaveStrokes) return true;
-  }
-  return false;
+void TVTMain::RegisterToolWindow(QWidget* window) {
+  if (window) toolWindows_.push_back(window);
 }
 
+void TVTMain::ToggleToolWindows() {
+  std::erase_if(toolWindows_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+  if (toolWindowsHidden_) {
+    for (QWidget* w : hiddenByTab_)
+      if (w) w->show();
+    hiddenByTab_.clear();
+    toolWindowsHidden_ = false;
+    return;
+  }
+  // Only the windows that were shown come back with the next Tab.
+  for (QWidget* w : toolWindows_)
+    if (w->isVisible()) {
+      hiddenByTab_.push_back(w);
+      w->hide();
+    }
+  toolWindowsHidden_ = true;
+}
+
+// ---- Tool window host ---------------------------------------------------------------------
+
+void TVTMain::ToolWindowKey(QKeyEvent* event) {
+  KeyCommand(ActiveDrawWindow(), event->key(), event->modifiers());
+}
+
+void TVTMain::PaperChanged() {
+  if (TDrawWindow* w = ActiveDrawWindow()) {
+    w->FullRedraw();
+    DocumentActivity(*w);
+  }
+  emit ToolWindowsRefresh();
+}
+
+void TVTMain::BrushChanged() { emit ToolWindowsRefresh(); }
+
+void TVTMain::ActivateMain() {
+  activateWindow();
+  if (TDrawWindow* w = ActiveDrawWindow()) w->setFocus();
+}
+
+// ---- Update pass --------------------------------------------------------------------------
+
+TVTMain::TUpdateNeed TVTMain::UpdateNeed() const {
+  TUpdateNeed need = TUpdateNeed::None;
+  for (TDrawWindow* w : DrawWindows()) {
+    const TDrawDocument& d = w->Document();
+    // A replay applies the next step as soon as the last one is shown.
+    if (d.Playing) return TUpdateNeed::Continuous;
+    if (d.Paper.NetMode != 0) need = TUpdateNeed::Periodic;
+  }
+  // Autosave looks at the active document only; it waits for a quiet spell.
+  if (TDrawWindow* w = ActiveDrawWindow()) {
+    const TDrawDocument& d = w->Document();
+    if (d.Paper.Ready && d.StrokeCounter - d.AutosaveMark > kAutosaveStrokes) need = TUpdateNeed::Periodic;
+  }
+  return need;
+}
+
+bool TVTMain::UpdatePending() const { return UpdateNeed() != TUpdateNeed::None; }
+
 void TVTMain::ChooseSchedule() {
-  if (closing_ || !UpdatePending()) {
+  const TUpdateNeed need = closing_ ? TUpdateNeed::None : UpdateNeed();
+  if (need == TUpdateNeed::None) {
     updateTimer_->stop();
     return;
   }
+  // Nothing waits on the timer when there is no work, so the program sleeps when idle.
+  const int interval = need == TUpdateNeed::Continuous ? 0 : kUpdateIntervalMs;
+  if (updateTimer_->interval() != interval) updateTimer_->setInterval(interval);
   if (!updateTimer_->isActive()) updateTimer_->start();
 }
 
@@ -596,25 +753,29 @@ void TVTMain::DocumentActivity(TDrawWindow&) {
 
 bool TVTMain::Message(TMessageKind kind, const QString& text) {
   if (messageHook_) return messageHook_(kind, text);
-  const QString title = QString::fromUtf8((kind == TMessageKind::Warning    ? txt::WarningTitle
-                                           : kind == TMessageKind::Error    ? txt::ErrorTitle
-                                           : kind == TMessageKind::Question ? txt::QuestionTitle
-                                                                            : txt::InformationTitle)
-                                              .In(language_));
-  switch (kind) {
-    case TMessageKind::Question:
-      return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-             QMessageBox::Yes;
-    case TMessageKind::Warning:
-      QMessageBox::warning(this, title, text);
-      return true;
-    case TMessageKind::Error:
-      QMessageBox::critical(this, title, text);
-      return true;
-    default:
-      QMessageBox::information(this, title, text);
-      return true;
+  const TUiText& title = kind == TMessageKind::Warning    ? txt::WarningTitle
+                         : kind == TMessageKind::Error    ? txt::ErrorTitle
+                         : kind == TMessageKind::Question ? txt::QuestionTitle
+                                                          : txt::InformationTitle;
+  const QMessageBox::Icon icon = kind == TMessageKind::Warning    ? QMessageBox::Warning
+                                 : kind == TMessageKind::Error    ? QMessageBox::Critical
+                                 : kind == TMessageKind::Question ? QMessageBox::Question
+                                                                  : QMessageBox::Information;
+  QMessageBox box(icon, texts_.Text(title), text, QMessageBox::NoButton, this);
+  box.setObjectName(QStringLiteral("MessageBox"));
+  if (kind != TMessageKind::Question) {
+    box.addButton(QMessageBox::Ok);
+    box.exec();
+    return true;
   }
+  // The buttons speak the interface language; No is the default, so a stray Return keeps
+  // the work.
+  QPushButton* yes = box.addButton(texts_.Text(txt::YesButton), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(texts_.Text(txt::NoButton), QMessageBox::NoRole);
+  box.setDefaultButton(no);
+  box.setEscapeButton(no);
+  box.exec();
+  return box.clickedButton() == yes;
 }
 
 QString TVTMain::AskFileName(TFileDialogKind kind, const QString& folder, const QString& name) {
@@ -627,19 +788,19 @@ QString TVTMain::AskFileName(TFileDialogKind kind, const QString& folder, const 
       dialog.setObjectName("OpenDialogBitmap");
       dialog.setAcceptMode(QFileDialog::AcceptOpen);
       dialog.setFileMode(QFileDialog::ExistingFile);
-      dialog.setNameFilter(QString::fromUtf8(txt::OpenFilter.In(language_)));
+      dialog.setNameFilter(texts_.Text(txt::OpenFilter));
       dialog.setDefaultSuffix("wpb");
       break;
     case TFileDialogKind::SaveBitmap:
       dialog.setObjectName("SaveDialogBitmap");
       dialog.setAcceptMode(QFileDialog::AcceptSave);
-      dialog.setNameFilter(QString::fromUtf8(txt::SaveFilter.In(language_)));
+      dialog.setNameFilter(texts_.Text(txt::SaveFilter));
       dialog.setDefaultSuffix("wpb");
       break;
     case TFileDialogKind::SaveCopy:
       dialog.setObjectName("SaveDialogCopy");
       dialog.setAcceptMode(QFileDialog::AcceptSave);
-      dialog.setNameFilter(QString::fromUtf8(txt::SaveCopyFilter.In(language_)));
+      dialog.setNameFilter(texts_.Text(txt::SaveCopyFilter));
       dialog.setDefaultSuffix("bmp");
       break;
   }
@@ -664,7 +825,27 @@ void TVTMain::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
 }
 
+void TVTMain::TabletProximity(bool near, QPointingDevice::PointerType type) {
+  tablet_.SetProximity(near, type, clock_.NowMs());
+  if (!near) PenLeft();
+}
+
+void TVTMain::MouseInputSeen() {
+  if (tablet_.MouseInput(clock_.NowMs())) PenLeft();
+}
+
+void TVTMain::PenLeft() {
+  // Restores the brush the eraser end replaced; no packet is drawn.
+  TPenTarget none;
+  pen_.TabletMessage(none, tablet_, false, {});
+}
+
 bool TVTMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::TabletEnterProximity || event->type() == QEvent::TabletLeaveProximity) {
+    const auto* tabletEvent = static_cast<QTabletEvent*>(event);
+    TabletProximity(event->type() == QEvent::TabletEnterProximity, tabletEvent->pointerType());
+    return false;
+  }
   if (watched == documentArea_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
     files_->Open();
     return true;

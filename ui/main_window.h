@@ -3,8 +3,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -13,9 +15,12 @@
 #include "document/pen_pipeline.h"
 #include "document/ui_text.h"
 #include "platform/posix_file_store.h"
+#include "platform/qt_pressure_source.h"
 #include "platform/qt_clock.h"
 #include "ui/draw_window_host.h"
 #include "ui/paper_dialog_host.h"
+#include "ui/texts.h"
+#include "ui/tool_window_host.h"
 
 class QAction;
 class QMdiArea;
@@ -25,7 +30,12 @@ class QTimer;
 
 namespace vt {
 
+class TCursors;
 class TDrawWindow;
+class TEzHelpWindow;
+class TColorWindow;
+class TToolWindow;
+class TPenWindow2;
 class TFileCommands;
 class TNewWindow;
 class TSizeWindow;
@@ -37,13 +47,15 @@ enum class TFileDialogKind { OpenBitmap, SaveBitmap, SaveCopy };
 // The frame window: the menus, the status bar, a multiple-document area holding the
 // document windows, the live brush with the pen routines and the tool state, and the
 // update pass. It owns the settings store the program reads and writes.
-class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogHost {
+class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogHost, public TToolWindowHost {
   Q_OBJECT
 
  public:
-  // The full-screen size decides the placement clamp and the grey margin; tests pass a
-  // fixed one.
-  explicit TVTMain(TSettingsStore& settings, QWidget* parent = nullptr);
+  // Tests pass a clock they step; the program uses the system's monotonic clock.
+  // The full-screen size decides the placement clamp and the grey margin; an invalid size
+  // asks the screen.
+  explicit TVTMain(TSettingsStore& settings, TMsClock* clock = nullptr, QWidget* parent = nullptr,
+                   QSize screenSize = QSize());
   ~TVTMain() override;
 
   static QString ProductTitle();
@@ -51,7 +63,7 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   static QString DataFolder();
 
   QMdiArea* DocumentArea() const { return documentArea_; }
-  TDrawWindow* ActiveDrawWindow() const;
+  TDrawWindow* ActiveDrawWindow() const override;
   QList<TDrawWindow*> DrawWindows() const;
   // A new, empty document window (no paper yet), placed as the n-th window.
   TDrawWindow* NewDrawWindow();
@@ -62,8 +74,16 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   void StartUp(const QStringList& files);
   // Opens a file by its extension (.wpb, .bmp, .jpg/.jpeg).
   void OpenByExtension(const QString& path);
+  // A file a later start of the program handed over: opened at once, or as soon as no
+  // modal dialog is open.
+  void OpenHandedOver(const QString& path);
 
+  // 0 Japanese, 1 English: every window's texts change at once; any other value changes
+  // nothing and returns false.
+  bool SetLanguage(int language);
   void SetLanguage(TLanguage language);
+  TTexts& Texts() override { return texts_; }
+  void ShowHelpWindow();
   TFileCommands& Files() { return *files_; }
   TFileStore& FileStore() { return fileStore_; }
   std::int32_t JpegQuality();
@@ -77,13 +97,24 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   // The full-screen size for placement and margins; tests fix it.
   void SetScreenSize(QSize size) { screenSize_ = size; }
   QSize ScreenSize() const;
+  // What the update pass has to do: nothing (its timer stops), a pass every 20 ms
+  // (autosave waiting for a quiet spell, a shared paper), or passes back to back (a replay).
+  enum class TUpdateNeed { None, Periodic, Continuous };
+  TUpdateNeed UpdateNeed() const;
   // Stops and starts the update pass as the documents need it.
   void ChooseSchedule();
   bool UpdatePending() const;
+  const QTimer* UpdateTimer() const { return updateTimer_; }
   // One pass of the update loop.
   void UpdatePass();
   // The program's key table, for keys a document window passes on.
-  void KeyCommand(TDrawWindow& window, int key, Qt::KeyboardModifiers modifiers);
+  // The window is the active document window, or null when the key came from a tool
+  // window with no document open.
+  void KeyCommand(TDrawWindow* window, int key, Qt::KeyboardModifiers modifiers);
+  // The windows Tab hides and shows together.
+  void RegisterToolWindow(QWidget* window);
+  void ToggleToolWindows();
+  bool ToolWindowsHidden() const { return toolWindowsHidden_; }
   // Runs the enabling rules of every menu now (they also run when a menu opens).
   void UpdateMenuItems();
 
@@ -92,22 +123,34 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   TPenPipeline& Pen() override { return pen_; }
   TToolMode& Tools() override { return tools_; }
   TMsClock& Clock() override { return clock_; }
-  const TPressureSource* Tablet() override { return nullptr; }
+  TQtPressureSource* Tablet() override { return &tablet_; }
+  void TabletProximity(bool near, QPointingDevice::PointerType type) override;
+  void MouseInputSeen() override;
   bool MainActive() override;
   void HandleKey(TDrawWindow& from, int key, Qt::KeyboardModifiers modifiers) override;
   void BrushColourPicked(std::uint32_t colour) override;
-  void BrushWidthChanged() override {}
+  void BrushWidthChanged() override;
   void DocumentActivity(TDrawWindow& from) override;
   QCursor CursorFor(TToolCursor cursor) override;
   std::int32_t ScreenMargin() override;
-  TLanguage Language() const override { return language_; }
+  TLanguage Language() const override { return texts_.Language(); }
   bool Message(TMessageKind kind, const QString& text) override;
+
+  // --- TToolWindowHost ---
+  void ToolWindowKey(QKeyEvent* event) override;
+  void PaperChanged() override;
+  void BrushChanged() override;
+  void ActivateMain() override;
 
   // --- TPaperDialogHost ---
   TDrawDocument* ActiveDocument() override;
   void OpenNewPaper(std::int32_t width, std::int32_t height) override;
   void PaperSizeChanged() override;
   TSettingsStore& Settings() override { return settings_; }
+
+ signals:
+  // The active document, its layers or the brush changed: tool windows show the new state.
+  void ToolWindowsRefresh();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -117,6 +160,11 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
 
  private:
   void CreateMenus();
+  void CreateToolWindows();
+  // The Window menu's item of each tool window, by name.
+  std::vector<std::pair<std::string, TToolWindow*>> ToolWindowItems() const;
+  // The menus' captions and the language items' checks.
+  void SetTexts(TLanguage language);
   QAction* AddItem(QMenu* menu, const char* name, const TUiText& text, std::function<void()> action,
                    const QKeySequence& shortcut = {});
   void RestorePlacement();
@@ -131,28 +179,43 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   void OpenWebPage(const char* path);
   void ArrangeWindows(int how);
   bool Playing() const;
+  // The active document window when a paper-wide command may act on it: a paper, no
+  // replay, not shared, no stroke open.
+  TDrawWindow* EditableDocument() const;
+  // The pen left the tablet: the eraser end's brush switch ends.
+  void PenLeft();
+  void OpenWaitingFiles();
 
   TSettingsStore& settings_;
-  TQtClock clock_;
+  TQtClock systemClock_;
+  TMsClock& clock_;
   TPosixFileStore fileStore_;
   TStroke penStroke_;
   TPenPipeline pen_;
+  TQtPressureSource tablet_;
   TToolMode tools_;
-  TLanguage language_ = TLanguage::Japanese;
-  std::int32_t preset_ = 0;
+  TTexts texts_;
   QMdiArea* documentArea_ = nullptr;
   QTimer* updateTimer_ = nullptr;
   std::map<std::string, QAction*> items_;
   std::map<std::string, std::pair<QMenu*, const TUiText*>> menus_;
   std::map<QAction*, const TUiText*> itemTexts_;
   std::unique_ptr<TFileCommands> files_;
+  std::unique_ptr<TCursors> cursors_;
   TNewWindow* newWindow_ = nullptr;
   TSizeWindow* sizeWindow_ = nullptr;
   TResoWindow* resoWindow_ = nullptr;
+  TEzHelpWindow* helpWindow_ = nullptr;
+  TPenWindow2* penWindow_ = nullptr;
+  TColorWindow* colorWindow_ = nullptr;
   TMessageHook messageHook_;
   TFileDialogHook fileDialogHook_;
   QSize screenSize_;
   bool closing_ = false;
+  QStringList handedOver_;
+  std::vector<QPointer<QWidget>> toolWindows_;
+  std::vector<QPointer<QWidget>> hiddenByTab_;
+  bool toolWindowsHidden_ = false;
 };
 
 }  // namespace vt

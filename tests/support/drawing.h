@@ -5,6 +5,7 @@
 
 #include "brush/event_packet.h"
 #include "brush/stroke.h"
+#include "document/draw_document.h"
 #include "document/paper.h"
 
 namespace vt::test {
@@ -38,7 +39,8 @@ inline void DrawRecordedStroke(TPaper& paper, TEventPacket& recorder, TStroke& b
 inline std::vector<TSample> Wave(std::int32_t x, std::int32_t y, std::int32_t n, std::int32_t step = 3) {
   std::vector<TSample> v;
   for (std::int32_t i = 0; i < n; ++i)
-    v.push_back({x + i * step, y + (i % 7) * 2 - 6, 0.2f + 0.8f * static_cast<float>((i * 37) % 100) / 100.0f});
+    v.push_back(
+        {x + i * step, y + (i % 7) * 2 - 6, 0.2f + 0.8f * static_cast<float>((i * 37) % 100) / 100.0f});
   return v;
 }
 
@@ -53,6 +55,18 @@ inline std::int32_t ReplayAll(TPaper& paper, TEventPacket& stream, TStroke& brus
   }
   paper.RecompositeAll();
   return steps;
+}
+
+inline std::vector<std::uint32_t> Pixels(const TPX& px);
+
+// Replays a copy of the document's history into a fresh document and returns its
+// composite: what the stream alone rebuilds.
+inline std::vector<std::uint32_t> Replayed(const TDrawDocument& d) {
+  TEventPacket copy;
+  copy.Stream().WriteBytes(d.StrokeStreams[0].Stream().Memory(), d.StrokeStreams[0].Stream().Size());
+  TDrawDocument fresh;
+  ReplayAll(fresh.Paper, copy, fresh.StrokeEngines[0]);
+  return Pixels(fresh.Paper.Composite);
 }
 
 inline std::vector<std::uint32_t> Pixels(const TPX& px) {

@@ -31,7 +31,7 @@ namespace vt {
 namespace {
 
 using test::Pixels;
-using test::ReplayAll;
+using test::Replayed;
 
 constexpr std::uint32_t kMark = 0x204060;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
@@ -97,15 +97,6 @@ std::vector<std::uint8_t> Expected(int w, int h, int markX, int markY,
 
 std::uint32_t LayerPixel(const TDrawDocument& d, int x, int y) {
   return d.Paper.LayerManager->LayerAt(0).Block().PixelAt(x, y) & 0xFFFFFFu;
-}
-
-// Replays the document's history into a fresh document and returns its composite.
-std::vector<std::uint32_t> Replayed(const TDrawDocument& d) {
-  TEventPacket copy;
-  copy.Stream().WriteBytes(d.StrokeStreams[0].Stream().Memory(), d.StrokeStreams[0].Stream().Size());
-  TDrawDocument fresh;
-  ReplayAll(fresh.Paper, copy, fresh.StrokeEngines[0]);
-  return Pixels(fresh.Paper.Composite);
 }
 
 template <typename T>
