@@ -28,6 +28,7 @@ void TPaper::Init(const std::string& name, std::int32_t width, std::int32_t heig
   FileName = name;
   Composite.SetSize(width, height);
   Composite.Fill(0xFFFFFFFFu);
+  SizeDefaultPreview(width, height);
   LayerManager = std::make_unique<TLayerMng>(width, height);
   LayerManager->SetDeferThumbnails(deferDisplay_);
   Selection = std::make_unique<TSelectMng>(width, height);
@@ -43,7 +44,18 @@ void TPaper::SetDeferDisplay(bool defer) {
 void TPaper::ResizeBuffers(std::int32_t width, std::int32_t height) {
   Composite.SetSize(width, height);
   Composite.Fill(0xFFFFFFu);
+  SizeDefaultPreview(width, height);
   if (Selection) Selection->SetPaperSize(width, height);
+}
+
+void TPaper::SizeDefaultPreview(std::int32_t width, std::int32_t height) {
+  // Until a preview window sizes it, the preview is the paper fitted into a small square:
+  // each stroke segment refreshes the preview pixels it touches, and a preview of a few
+  // pixels would average a box of hundreds of thousands of paper pixels for each of them.
+  const std::int32_t side = std::max(width, height);
+  const std::int32_t scale = std::max<std::int32_t>(1, (side + DefaultPreviewSide - 1) / DefaultPreviewSide);
+  PreviewImage.SetSize(std::max(1, width / scale), std::max(1, height / scale));
+  PreviewImage.Fill(0xFFFFFFu);
 }
 
 // ---- Strokes ----------------------------------------------------------------------------
@@ -63,7 +75,8 @@ void TPaper::StrokeTo(TStroke& stroke, float pressure, float x, float y) {
   const std::int32_t l = stroke.Layer();
   if (!ValidLayer(l)) return;
   stroke.AddPoint(x, y, pressure);
-  stroke.RenderSegment(LayerManager->WorkImage(l), LayerManager->WorkMask(l), LayerManager->LayerAt(l).Block());
+  stroke.RenderSegment(LayerManager->WorkImage(l), LayerManager->WorkMask(l),
+                       LayerManager->LayerAt(l).Block());
   const TIntRect r = stroke.SegmentRect();
   RecompositeStroke(stroke, r.x, r.y, r.x + r.w, r.y + r.h);
 }
@@ -80,7 +93,8 @@ TIntRect TPaper::EndStroke(TStroke& stroke) {
     const TBlockChannel& mask = LayerManager->WorkMask(l);
     mask.ForEachLiveTile([&](std::int32_t tx, std::int32_t ty) {
       const TIntRect t = Intersect(r, {tx, ty, TBlock::TileSize, TBlock::TileSize});
-      if (t.w > 0 && t.h > 0) LayerManager->WorkImage(l).CopyBlockRect(layer.Block(), t.x, t.y, t.w, t.h, t.x, t.y);
+      if (t.w > 0 && t.h > 0)
+        LayerManager->WorkImage(l).CopyBlockRect(layer.Block(), t.x, t.y, t.w, t.h, t.x, t.y);
     });
   } else {
     LayerManager->WorkImage(l).CopyBlockRect(layer.Block(), r.x, r.y, r.w, r.h, r.x, r.y);
@@ -98,8 +112,8 @@ void TPaper::DrawLine(TStroke& stroke, float x0, float y0, float x1, float y1) {
   const std::int32_t l = stroke.Layer();
   if (!ValidLayer(l)) return;
   BeginStroke(stroke, 1.0f, x0, y0);
-  stroke.RenderLine(LayerManager->WorkImage(l), LayerManager->WorkMask(l), LayerManager->LayerAt(l).Block(), x1,
-                    y1);
+  stroke.RenderLine(LayerManager->WorkImage(l), LayerManager->WorkMask(l), LayerManager->LayerAt(l).Block(),
+                    x1, y1);
   const TIntRect r = stroke.SegmentRect();
   RecompositeStroke(stroke, r.x, r.y, r.x + r.w, r.y + r.h);
   EndStroke(stroke);
@@ -184,10 +198,17 @@ void TPaper::RecompositeShifted(std::int32_t layer, std::int32_t dx, std::int32_
     const std::int32_t ox = i == layer ? dx : 0, oy = i == layer ? dy : 0;
     const TBlockImage& b = l.Block();
     switch (l.Mode) {
-      case 0: b.MultiplyOnto(Composite, l.Opacity, 0, 0, Width(), Height(), ox, oy); break;
-      case 1: b.AddOnto(Composite, l.Opacity, 0, 0, Width(), Height(), ox, oy); break;
-      case 2: b.SubOnto(Composite, l.Opacity, 0, 0, Width(), Height(), ox, oy); break;
-      default: break;
+      case 0:
+        b.MultiplyOnto(Composite, l.Opacity, 0, 0, Width(), Height(), ox, oy);
+        break;
+      case 1:
+        b.AddOnto(Composite, l.Opacity, 0, 0, Width(), Height(), ox, oy);
+        break;
+      case 2:
+        b.SubOnto(Composite, l.Opacity, 0, 0, Width(), Height(), ox, oy);
+        break;
+      default:
+        break;
     }
   }
 }
@@ -244,7 +265,8 @@ TApplyResult TPaper::ApplyEvent(TEventPacket& stream, TStroke& stroke) {
   result.kind = code;
   result.kindRead = true;
   result.needsRefresh = true;
-  const bool ends = span.check == TRecordCheck::Unknown || code == static_cast<std::uint16_t>(TEventKind::EndOfEvents) ||
+  const bool ends = span.check == TRecordCheck::Unknown ||
+                    code == static_cast<std::uint16_t>(TEventKind::EndOfEvents) ||
                     code == static_cast<std::uint16_t>(TEventKind::PaperNewAlt);
   if (ends) {
     result.continues = false;
@@ -283,11 +305,21 @@ bool TPaper::Perform(std::uint16_t code, const TEventArgs& a, TStroke& stroke) {
     case TEventKind::LayerNew:
       if (a.layer <= 3) m.AddLayer(a.layer);
       break;
-    case TEventKind::LayerDelete: m.DeleteLayer(a.layer); break;
-    case TEventKind::LayerCombineVisible: m.MergeVisible(); break;
-    case TEventKind::LayerDuplicate: m.DuplicateLayer(a.layer); break;
-    case TEventKind::LayerMove: m.MoveLayer(a.layer, a.value); break;
-    case TEventKind::LayerMergeDown: m.MergeDown(a.layer); break;
+    case TEventKind::LayerDelete:
+      m.DeleteLayer(a.layer);
+      break;
+    case TEventKind::LayerCombineVisible:
+      m.MergeVisible();
+      break;
+    case TEventKind::LayerDuplicate:
+      m.DuplicateLayer(a.layer);
+      break;
+    case TEventKind::LayerMove:
+      m.MoveLayer(a.layer, a.value);
+      break;
+    case TEventKind::LayerMergeDown:
+      m.MergeDown(a.layer);
+      break;
     case TEventKind::LayerUndo: {
       const TIntRect r = m.Undo(a.layer);
       if (r.w > 0 && r.h > 0) ShowRect(r.x, r.y, r.w, r.h);
@@ -300,12 +332,18 @@ bool TPaper::Perform(std::uint16_t code, const TEventArgs& a, TStroke& stroke) {
         m.SetActive(a.layer);
       }
       return true;
-    case TEventKind::LayerVisible: m.SetVisible(a.layer, a.value != 0); break;
-    case TEventKind::LayerOpacity: m.SetOpacity(a.layer, a.value); break;
+    case TEventKind::LayerVisible:
+      m.SetVisible(a.layer, a.value != 0);
+      break;
+    case TEventKind::LayerOpacity:
+      m.SetOpacity(a.layer, a.value);
+      break;
     case TEventKind::LayerType:
       if (a.value <= 3) m.SetMode(a.layer, a.value);
       break;
-    case TEventKind::LayerSolo: m.ToggleSolo(a.layer); break;
+    case TEventKind::LayerSolo:
+      m.ToggleSolo(a.layer);
+      break;
     case TEventKind::LayerFlipVertical:
       m.SnapshotAll(a.layer);
       m.FlipVertical(a.layer);
@@ -382,18 +420,41 @@ bool TPaper::Perform(std::uint16_t code, const TEventArgs& a, TStroke& stroke) {
       DrawLine(stroke, static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.w),
                static_cast<float>(a.h));
       return true;
-    case TEventKind::PaperColour: m.SetBackColor(a.colour); break;
-    case TEventKind::PaperResize: ResizeCanvas(a.w, a.h, a.value); break;
-    case TEventKind::PaperResolution: ScaleImage(a.w, a.h); break;
-    case TEventKind::ImageRotateRight: Rotate90(true); break;
-    case TEventKind::ImageRotateLeft: Rotate90(false); break;
-    case TEventKind::UndoClearAll: m.ResetAllUndo(); break;
-    case TEventKind::UndoClearLayer: m.ResetUndo(a.layer); break;
-    case TEventKind::VisibleFlipVertical: m.FlipAllVertical(); break;
-    case TEventKind::VisibleFlipHorizontal: m.FlipAllHorizontal(); break;
-    case TEventKind::VisibleRotate180: m.Rotate180All(); break;
-    case TEventKind::VisibleNegative: m.InvertAll(); break;
-    default: break;
+    case TEventKind::PaperColour:
+      m.SetBackColor(a.colour);
+      break;
+    case TEventKind::PaperResize:
+      ResizeCanvas(a.w, a.h, a.value);
+      break;
+    case TEventKind::PaperResolution:
+      ScaleImage(a.w, a.h);
+      break;
+    case TEventKind::ImageRotateRight:
+      Rotate90(true);
+      break;
+    case TEventKind::ImageRotateLeft:
+      Rotate90(false);
+      break;
+    case TEventKind::UndoClearAll:
+      m.ResetAllUndo();
+      break;
+    case TEventKind::UndoClearLayer:
+      m.ResetUndo(a.layer);
+      break;
+    case TEventKind::VisibleFlipVertical:
+      m.FlipAllVertical();
+      break;
+    case TEventKind::VisibleFlipHorizontal:
+      m.FlipAllHorizontal();
+      break;
+    case TEventKind::VisibleRotate180:
+      m.Rotate180All();
+      break;
+    case TEventKind::VisibleNegative:
+      m.InvertAll();
+      break;
+    default:
+      break;
   }
   return false;
 }

@@ -39,6 +39,8 @@ class TPaper {
 
   void Init(const std::string& name, std::int32_t width, std::int32_t height);
   void ResizeBuffers(std::int32_t width, std::int32_t height);
+  // Gives the preview its size for a paper of that size when no preview window chose one.
+  void SizeDefaultPreview(std::int32_t width, std::int32_t height);
   std::int32_t Width() const { return Composite.Width; }
   std::int32_t Height() const { return Composite.Height; }
 
@@ -108,6 +110,8 @@ class TPaper {
   TPXDC Composite;
   TPXDC ViewBuffer;
   TPXDC PreviewImage;
+  // The preview's longest side before a preview window chooses its size.
+  static constexpr std::int32_t DefaultPreviewSide = 256;
   std::unique_ptr<TLayerMng> LayerManager;
   std::unique_ptr<TSelectMng> Selection;
   TDisplay Display;

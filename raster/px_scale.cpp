@@ -43,9 +43,35 @@ std::uint32_t BoxPixel(const TPX& src, const TShrinkAxis& ax, const TShrinkAxis&
                        std::int32_t y) {
   const std::int32_t sx = static_cast<std::int32_t>((ax.step * x) >> 10);
   const std::int32_t sy = static_cast<std::int32_t>((ay.step * y) >> 10);
+  // The same clamped samples as PixelAt, read a row at a time: columns left of the image
+  // repeat its first pixel, columns right of it its last.
+  const std::int32_t lastX = src.Width - 1, lastY = src.Height - 1;
+  const std::int32_t x0 = std::clamp(sx, 0, lastX);
+  const std::int32_t x1 = std::clamp(sx + ax.box, 0, lastX);
+  const std::int64_t before =
+      std::max<std::int64_t>(0, std::min<std::int64_t>(-std::int64_t{sx}, ax.box + 1));
+  const std::int64_t after =
+      std::max<std::int64_t>(0, std::min<std::int64_t>(std::int64_t{sx} + ax.box - lastX, ax.box + 1));
   TSampleSum sum;
-  for (std::int32_t j = 0; j <= ay.box; ++j)
-    for (std::int32_t i = 0; i <= ax.box; ++i) sum.Add(src, sx + i, sy + j);
+  for (std::int32_t j = 0; j <= ay.box; ++j) {
+    const std::uint32_t* row = src.Row(std::clamp(sy + j, 0, lastY));
+    std::uint64_t b = 0, g = 0, r = 0, a = 0;
+    const auto add = [&](std::uint32_t p, std::uint64_t n) {
+      b += (p & 255u) * n;
+      g += ((p >> 8) & 255u) * n;
+      r += ((p >> 16) & 255u) * n;
+      a += (p >> 24) * n;
+    };
+    if (before > 0) add(row[0], static_cast<std::uint64_t>(before));
+    if (after > 0) add(row[lastX], static_cast<std::uint64_t>(after));
+    // The part inside the image, unless the box lies wholly beside it.
+    if (sx + ax.box >= 0 && sx <= lastX)
+      for (std::int32_t i = x0; i <= x1; ++i) add(row[i], 1);
+    sum.b += static_cast<std::int64_t>(b);
+    sum.g += static_cast<std::int64_t>(g);
+    sum.r += static_cast<std::int64_t>(r);
+    sum.a += static_cast<std::int64_t>(a);
+  }
   return sum.Mean(std::int64_t{ax.box + 1} * (ay.box + 1));
 }
 

@@ -204,8 +204,13 @@ void TDrawWindow::ApplyLayout() {
 void TDrawWindow::FlushDirty() {
   const TIntRect r = surface_.TakeDirty();
   if (r.w <= 0 || r.h <= 0) return;
-  // One pixel more on every side: logical rounding must never leave a seam.
-  update(LogicalRect({r.x - 1, r.y - 1, r.w + 2, r.h + 2}).toAlignedRect());
+  // One pixel more on every side: logical rounding must never leave a seam. The scroll
+  // bars lie over the view's edges; they repaint themselves when they change, not with
+  // every repaint of the picture under them.
+  QRegion region(LogicalRect({r.x - 1, r.y - 1, r.w + 2, r.h + 2}).toAlignedRect());
+  for (const QScrollBar* bar : {bar1_, bar2_})
+    if (bar->isVisible()) region -= bar->geometry();
+  update(region);
 }
 
 void TDrawWindow::Refresh() {
@@ -405,7 +410,8 @@ void TDrawWindow::PointerDown(Qt::MouseButton button, TPointI client, TPointI sc
       ZoomAbout(TZoomStep::In, p, false);
   }
   UpdateCursor();
-  update();
+  // Only a shape's outline is drawn over the view; a brush press repaints nothing.
+  if (!tools.Vertices().empty()) update();
 }
 
 void TDrawWindow::DragMove(TPointI screen) {

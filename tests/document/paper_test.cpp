@@ -117,6 +117,29 @@ TEST(Paper, ARecordedDrawingReplaysToTheSamePixels) {
   EXPECT_GT(std::count_if(px.begin(), px.end(), [&](std::uint32_t p) { return p != px[0]; }), 1000);
 }
 
+TEST(Paper, ThePreviewFitsASmallSquareAndFollowsStrokes) {
+  struct Case {
+    int w, h, pw, ph;
+  };
+  for (const Case& c : {Case{3000, 3000, 250, 250}, Case{5000, 200, 250, 10}, Case{100, 60, 100, 60},
+                        Case{1, 5000, 1, 250}}) {
+    TPaper paper;
+    paper.Init("p", c.w, c.h);
+    EXPECT_EQ(paper.PreviewImage.Width, c.pw) << c.w << "x" << c.h;
+    EXPECT_EQ(paper.PreviewImage.Height, c.ph) << c.w << "x" << c.h;
+  }
+  // A black stroke across a white paper darkens the preview pixels under it only.
+  TPaper paper;
+  TEventPacket rec;
+  TStroke brush;
+  NewPaper(paper, rec, brush, 1000, 500);
+  SetBrush(brush, TBrushKind::Pen, 0x000000, 30);
+  DrawRecordedStroke(paper, rec, brush, {{100, 250, 1}, {900, 250, 1}, {900, 250, 1}});
+  const std::uint32_t under = paper.PreviewImage.PixelAt(125, 62) & 0xFFFFFF;
+  EXPECT_LT(under & 0xFF, 0xF0u);
+  EXPECT_EQ(paper.PreviewImage.PixelAt(125, 10) & 0xFFFFFF, 0xFFFFFFu);
+}
+
 TEST(Paper, AStrokeOfNPointsTakesNPlusOneSteps) {
   TPaper live;
   TEventPacket rec;

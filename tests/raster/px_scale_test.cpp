@@ -33,6 +33,41 @@ TEST(TPXScale, ShrinkBoxAveragesOverlappingClampedBoxes) {
   EXPECT_EQ(part.PixelAt(0, 1), 0u);
 }
 
+TEST(TPXScale, ShrinkBoxEqualsThePlainMeanOfClampedSamplesForAnySizes) {
+  // Reduction and enlargement, boxes that overhang one or both edges, odd sizes.
+  struct Case {
+    std::int32_t sw, sh, dw, dh;
+  };
+  for (const Case& c : {Case{4, 4, 2, 2}, Case{97, 61, 5, 3}, Case{3, 7, 1, 1}, Case{200, 50, 7, 9},
+                        Case{5, 5, 9, 9}, Case{1, 1, 3, 2}, Case{300, 301, 4, 4}}) {
+    TPX src, dst;
+    src.SetSize(c.sw, c.sh);
+    std::uint32_t seed = 12345;
+    for (std::int32_t y = 0; y < c.sh; ++y)
+      for (std::int32_t x = 0; x < c.sw; ++x) src.SetPixel(x, y, seed = seed * 1664525u + 1013904223u);
+    dst.SetSize(c.dw, c.dh);
+    src.ShrinkBox(dst);
+    const double rx = static_cast<double>(c.sw) / c.dw, ry = static_cast<double>(c.sh) / c.dh;
+    const auto stepX = static_cast<std::int64_t>(rx * 1024), stepY = static_cast<std::int64_t>(ry * 1024);
+    const auto boxX = static_cast<std::int32_t>(rx), boxY = static_cast<std::int32_t>(ry);
+    for (std::int32_t y = 0; y < c.dh; ++y)
+      for (std::int32_t x = 0; x < c.dw; ++x) {
+        std::int64_t sum[4] = {};
+        for (std::int32_t j = 0; j <= boxY; ++j)
+          for (std::int32_t i = 0; i <= boxX; ++i) {
+            const std::uint32_t p = src.PixelAt(static_cast<std::int32_t>((stepX * x) >> 10) + i,
+                                                static_cast<std::int32_t>((stepY * y) >> 10) + j);
+            for (int k = 0; k < 4; ++k) sum[k] += (p >> (8 * k)) & 255u;
+          }
+        const std::int64_t n = std::int64_t{boxX + 1} * (boxY + 1);
+        std::uint32_t expected = 0;
+        for (int k = 0; k < 4; ++k) expected |= static_cast<std::uint32_t>(sum[k] / n) << (8 * k);
+        ASSERT_EQ(dst.PixelAt(x, y), expected)
+            << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " at " << x << "," << y;
+      }
+  }
+}
+
 TEST(TPXScale, Shrink4x4SamplesSixteenPoints) {
   TPX src, dst;
   Ramp(src, 8, 8);
