@@ -75,25 +75,91 @@ bool SelectionTool(TToolType t) {
 void TTrackedSurface::Reset(std::int32_t width, std::int32_t height) {
   pixels_ = std::make_unique<TPxSurface>(std::max(width, 1), std::max(height, 1));
   pixels_->FillRect({0, 0, width, height}, PlainMargin);
+  live_ = {};
   dirty_ = {0, 0, width, height};
 }
 
 void TTrackedSurface::Touch(TIntRect r) {
   if (!pixels_) return;
-  const TIntRect clipped = Intersect(r, {0, 0, pixels_->Image().Width, pixels_->Image().Height});
+  const TIntRect clipped = Intersect(r, Bounds());
   if (clipped.w > 0 && clipped.h > 0) dirty_ = Union(dirty_, clipped);
+}
+
+TIntRect TTrackedSurface::Bounds() const {
+  return pixels_ ? TIntRect{0, 0, pixels_->Image().Width, pixels_->Image().Height} : TIntRect{};
+}
+
+void TTrackedSurface::Materialize(TIntRect r) {
+  const TIntRect part = Intersect(r, live_.to);
+  if (part.w <= 0 || part.h <= 0) return;
+  pixels_->Blit(*live_.source, {part.x + live_.dx, part.y + live_.dy, part.w, part.h}, part);
 }
 
 void TTrackedSurface::Blit(const TPX& source, TIntRect from, TIntRect to) {
   if (!pixels_) return;
-  pixels_->Blit(source, from, to);
-  Touch(to);
+  if (from.w != to.w || from.h != to.h) {
+    // Scaled: drawn into the pixels, over whatever the live copy showed.
+    Materialize(live_.to);
+    live_ = {};
+    pixels_->Blit(source, from, to);
+    Touch(to);
+    return;
+  }
+  // A one-to-one copy is not made: the window shows that part straight from the source,
+  // which stays current because every change of it is followed by a blit of the change.
+  const std::int32_t dx = from.x - to.x, dy = from.y - to.y;
+  const TIntRect shown = Intersect(Intersect(to, Bounds()), {-dx, -dy, source.Width, source.Height});
+  Touch(shown);
+  if (shown.w <= 0 || shown.h <= 0) return;
+  const TIntRect& old = live_.to;
+  const bool sameView = live_.source == &source && live_.dx == dx && live_.dy == dy;
+  if (sameView && Intersect(old, shown) == shown) return;
+  // A new view: what the old one showed outside it stays, as pixels.
+  if (live_.source)
+    for (const TIntRect& strip :
+         {TIntRect{old.x, old.y, old.w, shown.y - old.y},
+          TIntRect{old.x, shown.y + shown.h, old.w, old.y + old.h - shown.y - shown.h},
+          TIntRect{old.x, shown.y, shown.x - old.x, shown.h},
+          TIntRect{shown.x + shown.w, shown.y, old.x + old.w - shown.x - shown.w, shown.h}})
+      Materialize(strip);
+  live_ = {&source, dx, dy, shown};
 }
 
 void TTrackedSurface::FillRect(TIntRect r, std::uint32_t colour) {
   if (!pixels_) return;
+  if (live_.source && Intersect(r, live_.to).w > 0) {
+    Materialize(live_.to);
+    live_ = {};
+  }
   pixels_->FillRect(r, colour);
   Touch(r);
+}
+
+void TTrackedSurface::Paint(QPainter& painter, const QRect& logical, qreal dpr) {
+  const TIntRect device{static_cast<std::int32_t>(std::floor(logical.x() * dpr)),
+                        static_cast<std::int32_t>(std::floor(logical.y() * dpr)),
+                        static_cast<std::int32_t>(std::ceil(logical.width() * dpr)),
+                        static_cast<std::int32_t>(std::ceil(logical.height() * dpr))};
+  const auto draw = [&](TPX& image, TIntRect part, std::int32_t dx, std::int32_t dy) {
+    if (part.w <= 0 || part.h <= 0) return;
+    QImage wrapped = WrapPX(image);
+    wrapped.setDevicePixelRatio(dpr);
+    painter.drawImage(QPointF(part.x / dpr, part.y / dpr), wrapped,
+                      QRectF(part.x + dx, part.y + dy, part.w, part.h));
+  };
+  const TIntRect fromSource = live_.source ? Intersect(device, live_.to) : TIntRect{};
+  if (fromSource.w <= 0 || fromSource.h <= 0) {
+    draw(pixels_->Image(), device, 0, 0);
+    return;
+  }
+  draw(*const_cast<TPX*>(live_.source), fromSource, live_.dx, live_.dy);
+  // The rest of the rectangle comes from the pixels: the bands above and below the
+  // source's part, and beside it.
+  const TIntRect d = device, f = fromSource;
+  draw(pixels_->Image(), {d.x, d.y, d.w, f.y - d.y}, 0, 0);
+  draw(pixels_->Image(), {d.x, f.y + f.h, d.w, d.y + d.h - f.y - f.h}, 0, 0);
+  draw(pixels_->Image(), {d.x, f.y, f.x - d.x, f.h}, 0, 0);
+  draw(pixels_->Image(), {f.x + f.w, f.y, d.x + d.w - f.x - f.w, f.h}, 0, 0);
 }
 
 TIntRect TTrackedSurface::TakeDirty() {
@@ -282,13 +348,8 @@ void TDrawWindow::paintEvent(QPaintEvent* event) {
     p.fillRect(rect(), QColor::fromRgb(PlainMargin));
     return;
   }
-  QImage image = WrapPX(surface_.Image());
   const qreal dpr = devicePixelRatioF();
-  image.setDevicePixelRatio(dpr);
-  for (const QRect& r : event->region()) {
-    const QRectF source(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr);
-    p.drawImage(QPointF(r.topLeft()), image, source);
-  }
+  for (const QRect& r : event->region()) surface_.Paint(p, r, dpr);
   // The shape being drawn: a black line with a white line one pixel beside it.
   const TToolMode& tools = host_.Tools();
   const auto vertices = tools.Vertices();

@@ -12,13 +12,17 @@
 #include "document/view_painter.h"
 #include "ui/draw_window_host.h"
 
+class QPainter;
 class QScrollBar;
 class QTabletEvent;
 
 namespace vt {
 
 // A drawing surface that remembers the client rectangle it changed since the window last
-// asked, so that only that part of the widget is repainted.
+// asked, so that only that part of the widget is repainted. A one-to-one blit (the view
+// at 100 % and more, unrotated, shows the composite pixel for pixel) is not copied: the
+// surface remembers which part of the source it shows where, and Paint draws that part
+// straight from the source. Scaled blits and fills go into the surface's own pixels.
 class TTrackedSurface : public TDrawSurface {
  public:
   void Reset(std::int32_t width, std::int32_t height);
@@ -26,12 +30,23 @@ class TTrackedSurface : public TDrawSurface {
   void FillRect(TIntRect r, std::uint32_t colour) override;
   // The changed rectangle (device pixels), emptied by the call.
   TIntRect TakeDirty();
-  TPX& Image() { return pixels_->Image(); }
+  // Draws the logical rectangle of the widget.
+  void Paint(QPainter& painter, const QRect& logical, qreal devicePixelRatio);
   bool Valid() const { return pixels_ != nullptr; }
 
  private:
+  struct TLive {
+    const TPX* source = nullptr;
+    std::int32_t dx = 0, dy = 0;  // source position = surface position + (dx, dy)
+    TIntRect to;                  // the surface part shown from the source
+  };
   void Touch(TIntRect r);
+  TIntRect Bounds() const;
+  // Copies what the live view shows inside r into the pixels.
+  void Materialize(TIntRect r);
+
   std::unique_ptr<TPxSurface> pixels_;
+  TLive live_;
   TIntRect dirty_;
 };
 

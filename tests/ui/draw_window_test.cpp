@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QScrollBar>
 #include <QTabletEvent>
 #include <QTest>
 #include <QWheelEvent>
@@ -23,6 +24,8 @@
 #include "tests/support/drawing.h"
 #include "tests/support/fake_clock.h"
 #include "tests/ui/ui_fixture.h"
+#include "document/px_surface.h"
+#include "document/view_painter.h"
 #include "ui/main_window.h"
 
 namespace vt {
@@ -202,6 +205,53 @@ TEST_F(DrawWindowTest, AnAltTapLeavesRotationOnlyWhenShortAndAlone) {
     Key(QEvent::KeyRelease, Qt::Key_Alt);
     EXPECT_EQ(!window->Paper().Display.Rotated(), c.leaves) << c.what;
   }
+}
+
+// ---- What the window shows -----------------------------------------------------------------
+
+TEST_F(DrawWindowTest, TheWindowShowsWhatTheViewPainterPaintsInEveryView) {
+  // A picture with detail everywhere, so a pixel in the wrong place shows.
+  TPaper& paper = window->Paper();
+  for (int i = 0; i < 12; ++i)
+    paper.LayerManager->FillRect(0, i * 15, i * 11, 20, 13, 0x102030u * static_cast<std::uint32_t>(i + 1));
+  window->FullRedraw();
+  const auto expectShown = [&](const char* what) {
+    QApplication::processEvents();
+    const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const TViewSize c = window->ClientSize();
+    TPxSurface reference(c.w, c.h);
+    TViewPainter painter(paper, &reference, c);
+    painter.PaintWindow();
+    // The scroll bars cover the right and bottom edges.
+    const int w = window->VerticalBar()->isVisible() ? window->VerticalBar()->x() : c.w;
+    const int h = window->HorizontalBar()->isVisible() ? window->HorizontalBar()->y() : c.h;
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if ((shown.pixel(x, y) & 0xFFFFFF) != (reference.Image().PixelAt(x, y) & 0xFFFFFF)) ++wrong;
+    EXPECT_EQ(wrong, 0) << what;
+  };
+  expectShown("100 %");
+  // A stroke, then a scroll: the view moves and the picture follows.
+  Mouse(QEvent::MouseButtonPress, Client(30, 100), Qt::LeftButton);
+  for (int x = 32; x < 170; x += 3)
+    Mouse(QEvent::MouseMove, Client(x, 100 - x / 10), Qt::NoButton, Qt::LeftButton);
+  Mouse(QEvent::MouseButtonRelease, Client(170, 90), Qt::LeftButton, Qt::NoButton);
+  expectShown("after a stroke");
+  window->SetPositions({window->Positions().h + 37, window->Positions().v + 23});
+  expectShown("scrolled");
+  window->ZoomAtCentre(TZoomStep::In, false);
+  expectShown("150 %");
+  window->Paper().Display.Zoom = -2;
+  window->Refresh();
+  expectShown("25 %");
+  window->Paper().Display.Zoom = 0;
+  window->Paper().Display.SetAngle(0.4f);
+  window->Refresh();
+  expectShown("rotated");
+  window->Paper().Display.SetAngle(0.0f);
+  window->Refresh();
+  expectShown("back to 100 %");
 }
 
 // ---- Tablet ------------------------------------------------------------------------------
