@@ -590,13 +590,20 @@ void TPaper::Rotate90(bool clockwise) {
 
 // ---- Status -----------------------------------------------------------------------------
 
-std::int64_t TPaper::MemoryUsage() const {
-  std::int64_t total = 0;
-  if (LayerManager) total += LayerManager->PaperBytes() + LayerManager->PaperUndoBytes();
-  if (Selection) total += Selection->MemoryBytes();
-  total += 4 * (static_cast<std::int64_t>(Composite.Width) * Composite.Height +
-                static_cast<std::int64_t>(ViewBuffer.Width) * ViewBuffer.Height);
-  return total;
+std::int64_t TPaper::MemoryUsage() const { return MemoryFigures().total; }
+
+TPaper::TMemoryFigures TPaper::MemoryFigures() const {
+  // Counting tiles reads every layer's and undo slot's tile table, so each is read once.
+  TMemoryFigures f;
+  if (LayerManager) {
+    f.layers = LayerManager->PaperBytes();
+    f.undo = LayerManager->PaperUndoBytes();
+  }
+  f.total = f.layers + f.undo;
+  if (Selection) f.total += Selection->MemoryBytes();
+  f.total += 4 * (static_cast<std::int64_t>(Composite.Width) * Composite.Height +
+                  static_cast<std::int64_t>(ViewBuffer.Width) * ViewBuffer.Height);
+  return f;
 }
 
 std::string TPaper::CaptionText() const {

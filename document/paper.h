@@ -93,6 +93,14 @@ class TPaper {
   void Rotate90(bool clockwise);
 
   std::int64_t MemoryUsage() const;
+  // The memory figures the layer window shows, in one pass: the layers' pixels (with the
+  // working copies), their undo slots, and everything the paper holds.
+  struct TMemoryFigures {
+    std::int64_t layers = 0;
+    std::int64_t undo = 0;
+    std::int64_t total = 0;
+  };
+  TMemoryFigures MemoryFigures() const;
   std::string CaptionText() const;
   void SetExportBlocked(bool blocked) { ExportBlocked = blocked; }
 

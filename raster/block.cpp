@@ -64,8 +64,15 @@ void TBlock::CompactRect(std::int32_t x, std::int32_t y, std::int32_t w, std::in
 }
 
 std::int32_t TBlock::TileCount() const {
-  return static_cast<std::int32_t>(
-      std::count_if(Tiles.begin(), Tiles.end(), [](const auto& tile) { return tile != nullptr; }));
+  // Tiles live only in the block's own cells, so only those parts of the table are read:
+  // the memory figures count every layer's and undo slot's tiles after each stroke.
+  std::int32_t n = 0;
+  const std::int32_t cols = GridCols(), rows = GridRows();
+  for (std::int32_t row = 0; row < rows; ++row) {
+    const auto* cell = &Tiles[static_cast<std::size_t>(row * GridSize)];
+    for (std::int32_t col = 0; col < cols; ++col) n += cell[col] != nullptr ? 1 : 0;
+  }
+  return n;
 }
 
 std::int64_t TBlock::MemoryBytes() const { return TileCount() * TileBytes; }

@@ -31,6 +31,7 @@
 #include "ui/draw_window.h"
 #include "ui/color_window.h"
 #include "ui/ez_help_window.h"
+#include "ui/layer_window.h"
 #include "ui/pen_window2.h"
 #include "ui/file_commands.h"
 #include "ui/new_window.h"
@@ -46,6 +47,8 @@ constexpr const char* kWebSiteBase = "https://lanternworks.example/vellumTide";
 // Files of one drop opened at most; the rest of a larger drop is left alone.
 constexpr int kMaxDroppedFiles = 31;
 constexpr int kUpdateIntervalMs = 20;
+// How long the pen rests before the layer window shows the new thumbnails.
+constexpr int kToolRefreshMs = 500;
 
 std::string Utf8(const QString& s) { return s.toUtf8().toStdString(); }
 
@@ -98,6 +101,8 @@ TVTMain::TVTMain(TSettingsStore& settings, TMsClock* clock, QWidget* parent, QSi
   connect(documentArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
     UpdateMenuItems();
     ChooseSchedule();
+    emit ToolWindowsRefresh();
+    emit LayersRefresh();
   });
   RestorePlacement();
   UpdateMenuItems();
@@ -105,11 +110,15 @@ TVTMain::TVTMain(TSettingsStore& settings, TMsClock* clock, QWidget* parent, QSi
 
 // The tool windows go first, while everything they use of the main window still exists.
 TVTMain::~TVTMain() {
+  closing_ = true;
   for (QPointer<QWidget>& w : toolWindows_) delete w.data();
+  // Document windows, too, go while the main window is whole: their destruction is
+  // watched by it.
+  for (QMdiSubWindow* sub : documentArea_->subWindowList()) delete sub;
 }
 
 std::vector<std::pair<std::string, TToolWindow*>> TVTMain::ToolWindowItems() const {
-  return {{"BrushWinItem", penWindow_}, {"ColorWinItem", colorWindow_}};
+  return {{"BrushWinItem", penWindow_}, {"ColorWinItem", colorWindow_}, {"LayerWinItem", layerWindow_}};
 }
 
 void TVTMain::CreateToolWindows() {
@@ -119,6 +128,21 @@ void TVTMain::CreateToolWindows() {
   colorWindow_ = new TColorWindow(*this, this);
   RegisterToolWindow(colorWindow_);
   connect(this, &TVTMain::ToolWindowsRefresh, colorWindow_, &TColorWindow::Refresh);
+  layerWindow_ = new TLayerWindow(*this, this);
+  RegisterToolWindow(layerWindow_);
+  connect(this, &TVTMain::LayersRefresh, layerWindow_, [this] {
+    layerWindow_->RefreshList();
+    layerWindow_->RefreshCaption();
+  });
+  // Thumbnails and memory figures follow the pen once it rests for half a second, not
+  // with every stroke, and nothing runs while the program is idle.
+  layerRefresh_ = new QTimer(this);
+  layerRefresh_->setSingleShot(true);
+  layerRefresh_->setInterval(kToolRefreshMs);
+  connect(layerRefresh_, &QTimer::timeout, this, [this] {
+    layerWindow_->RefreshList();
+    layerWindow_->RefreshCaption();
+  });
 }
 
 QString TVTMain::ProductTitle() { return QStringLiteral(VT_PRODUCT_NAME " " VT_VERSION); }
@@ -231,7 +255,8 @@ void TVTMain::CreateMenus() {
   });
   window->addSeparator();
   for (const auto& [name, text] :
-       {std::pair{"BrushWinItem", &txt::BrushWinItem}, std::pair{"ColorWinItem", &txt::ColorWinItem}}) {
+       {std::pair{"BrushWinItem", &txt::BrushWinItem}, std::pair{"ColorWinItem", &txt::ColorWinItem},
+        std::pair{"LayerWinItem", &txt::LayerWinItem}}) {
     QAction* item = AddItem(window, name, *text, [this, name = name] {
       for (const auto& [itemName, tool] : ToolWindowItems())
         if (tool && itemName == std::string(name)) tool->setVisible(!tool->isVisible());
@@ -442,6 +467,8 @@ TDrawWindow* TVTMain::NewDrawWindow() {
       QTimer::singleShot(0, this, [this] {
         UpdateMenuItems();
         ChooseSchedule();
+        emit ToolWindowsRefresh();
+        emit LayersRefresh();
       });
   });
   sub->show();
@@ -693,6 +720,7 @@ void TVTMain::PaperChanged() {
     DocumentActivity(*w);
   }
   emit ToolWindowsRefresh();
+  emit LayersRefresh();
 }
 
 void TVTMain::BrushChanged() { emit ToolWindowsRefresh(); }
@@ -747,6 +775,7 @@ void TVTMain::UpdatePass() {
 void TVTMain::DocumentActivity(TDrawWindow&) {
   ChooseSchedule();
   UpdateMenuItems();
+  layerRefresh_->start();
 }
 
 // ---- Messages and dialogs -----------------------------------------------------------------

@@ -34,6 +34,7 @@ class TCursors;
 class TDrawWindow;
 class TEzHelpWindow;
 class TColorWindow;
+class TLayerWindow;
 class TToolWindow;
 class TPenWindow2;
 class TFileCommands;
@@ -149,8 +150,11 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   TSettingsStore& Settings() override { return settings_; }
 
  signals:
-  // The active document, its layers or the brush changed: tool windows show the new state.
+  // The active document, its layers or the brush changed: the brush and colour windows
+  // show the new state.
   void ToolWindowsRefresh();
+  // The active document or its layers changed: the layer window shows them.
+  void LayersRefresh();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -208,6 +212,8 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   TEzHelpWindow* helpWindow_ = nullptr;
   TPenWindow2* penWindow_ = nullptr;
   TColorWindow* colorWindow_ = nullptr;
+  TLayerWindow* layerWindow_ = nullptr;
+  QTimer* layerRefresh_ = nullptr;
   TMessageHook messageHook_;
   TFileDialogHook fileDialogHook_;
   QSize screenSize_;

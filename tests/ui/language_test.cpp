@@ -60,6 +60,7 @@ const TCaption kMenuCaptions[] = {
     {"DefaultToolPosItem", &txt::DefaultToolPosItem},
     {"BrushWinItem", &txt::BrushWinItem},
     {"ColorWinItem", &txt::ColorWinItem},
+    {"LayerWinItem", &txt::LayerWinItem},
     {"NetworkItem", &txt::NetworkItem},
     {"NetHomepageItem", &txt::NetHomepageItem},
     {"NetUploadItem", &txt::NetUploadItem},
