@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 
 #include "platform/px_image.h"
+#include "ui/wait_cursor.h"
 
 namespace vt {
 
@@ -648,17 +649,18 @@ void TDrawWindow::mouseDoubleClickEvent(QMouseEvent* event) {
   TPaper& paper = document_.Paper;
   if (event->button() == Qt::LeftButton && paper.Ready && tools.Type() == TToolType::Polygon &&
       tools.ClosePolygon()) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    TEventArgs a;
-    a.layer = static_cast<std::uint8_t>(ActiveLayer());
-    a.colour = host_.Brush().Colour();
-    a.points.assign(tools.Vertices().begin(), tools.Vertices().end());
-    paper.Command(Recorder(), Engine(), tools.FillMode() ? TEventKind::PolygonFill : TEventKind::PolygonClear,
-                  a);
-    tools.CancelShape();
-    FlushDirty();
-    update();
-    QApplication::restoreOverrideCursor();
+    {
+      const TWaitCursor wait;
+      TEventArgs a;
+      a.layer = static_cast<std::uint8_t>(ActiveLayer());
+      a.colour = host_.Brush().Colour();
+      a.points.assign(tools.Vertices().begin(), tools.Vertices().end());
+      paper.Command(Recorder(), Engine(),
+                    tools.FillMode() ? TEventKind::PolygonFill : TEventKind::PolygonClear, a);
+      tools.CancelShape();
+      FlushDirty();
+      update();
+    }
     host_.DocumentActivity(*this);
     return;
   }

@@ -13,19 +13,11 @@
 #include "platform/px_image.h"
 #include "ui/draw_window.h"
 #include "ui/main_window.h"
+#include "ui/wait_cursor.h"
 
 namespace vt {
 
 namespace {
-
-// Shows the hourglass while a long step runs.
-class TBusy {
- public:
-  TBusy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TBusy() { QApplication::restoreOverrideCursor(); }
-  TBusy(const TBusy&) = delete;
-  TBusy& operator=(const TBusy&) = delete;
-};
 
 std::string Utf8(const QString& s) { return s.toUtf8().toStdString(); }
 
@@ -71,7 +63,7 @@ bool TFileCommands::OpenNative(const QString& path) {
     main_.Message(TMessageKind::Error, Text(txt::FileNotFound));
     return false;
   }
-  TBusy busy;
+  TWaitCursor busy;
   TDrawWindow* window = main_.NewDrawWindow();
   TDrawDocument& doc = window->Document();
   const TLoadOutcome outcome = LoadFromFile(main_.FileStore(), Utf8(path), doc.Paper, doc.StrokeStreams[0]);
@@ -95,7 +87,7 @@ bool TFileCommands::ImportPicture(const QString& path) {
     return false;
   }
   if (!main_.Message(TMessageKind::Question, Text(txt::ExportBlockQuestion))) return false;
-  TBusy busy;
+  TWaitCursor busy;
   TDrawWindow* window = main_.NewDrawWindow();
   if (!ImportImageFile(main_.FileStore(), window->Document(), Utf8(path))) {
     window->SetConfirmClose(false);
@@ -113,7 +105,7 @@ bool TFileCommands::WriteByExtension(TDrawWindow& window, const QString& path) {
   const TImageFormat format = ImageFormatOf(Utf8(path));
   bool ok = false;
   {
-    TBusy busy;
+    TWaitCursor busy;
     switch (format) {
       case TImageFormat::Native:
         ok = SaveToFile(main_.FileStore(), Utf8(path), doc.Paper, doc.StrokeStreams[0]);
@@ -203,7 +195,7 @@ void TFileCommands::Paste() {
     return;
   }
   if (!main_.Message(TMessageKind::Question, Text(txt::ExportBlockQuestion))) return;
-  TBusy busy;
+  TWaitCursor busy;
   TPaper& paper = window->Paper();
   TLayerMng& layers = *paper.LayerManager;
   const std::int32_t index = layers.ActiveIndex;

@@ -8,6 +8,7 @@
 #include "ui/draw_window.h"
 #include "ui/texts.h"
 #include "ui/tool_window_host.h"
+#include "ui/wait_cursor.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -47,15 +48,6 @@ const QColor kActiveTint(0, 0, 255, 64);
 const QColor kForeignShade(0, 0, 0, 96);
 const QColor kDragTint(255, 0, 0, 64);
 constexpr qreal kDragRowOpacity = 200.0 / 255.0;
-
-// The hourglass while a command works on a large paper.
-class TWaitCursor {
- public:
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 QImage DeviceImage(QSize logical, qreal dpr) {
   QImage image(logical * dpr, QImage::Format_RGB32);

@@ -37,6 +37,7 @@
 #include "ui/new_window.h"
 #include "ui/reso_window.h"
 #include "ui/size_window.h"
+#include "ui/wait_cursor.h"
 
 namespace vt {
 
@@ -530,12 +531,13 @@ TDrawWindow* TVTMain::EditableDocument() const {
 void TVTMain::PaperWide(TEventKind kind, bool fitAndCentre) {
   TDrawWindow* w = EditableDocument();
   if (!w) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  TDrawDocument& doc = w->Document();
-  doc.Paper.PaperCommand(doc.OwnStream(), doc.StrokeEngines[static_cast<std::size_t>(doc.OwnSlot())], kind,
-                         {});
-  w->FullRefresh(fitAndCentre);
-  QApplication::restoreOverrideCursor();
+  {
+    const TWaitCursor wait;
+    TDrawDocument& doc = w->Document();
+    doc.Paper.PaperCommand(doc.OwnStream(), doc.StrokeEngines[static_cast<std::size_t>(doc.OwnSlot())], kind,
+                           {});
+    w->FullRefresh(fitAndCentre);
+  }
   UpdateMenuItems();
 }
 
@@ -848,9 +850,10 @@ void TVTMain::dropEvent(QDropEvent* event) {
   QStringList files;
   for (const QUrl& url : event->mimeData()->urls())
     if (url.isLocalFile() && files.size() < kMaxDroppedFiles) files << url.toLocalFile();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  for (const QString& f : files) OpenByExtension(f);
-  QApplication::restoreOverrideCursor();
+  {
+    const TWaitCursor wait;
+    for (const QString& f : files) OpenByExtension(f);
+  }
   event->acceptProposedAction();
 }
 

@@ -14,6 +14,7 @@
 #include "document/paper.h"
 #include "ui/paper_dialog_host.h"
 #include "ui/up_down_edit.h"
+#include "ui/wait_cursor.h"
 
 namespace vt {
 
@@ -54,14 +55,6 @@ QLabel* NamedLabel(const char* name, QWidget* parent) {
   label->setObjectName(QString::fromLatin1(name));
   return label;
 }
-
-// The hourglass for the length of a resample, also when it throws.
-struct TWaitCursor {
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "document/paper.h"
 #include "ui/paper_dialog_host.h"
 #include "ui/up_down_edit.h"
+#include "ui/wait_cursor.h"
 
 namespace vt {
 
@@ -37,14 +38,6 @@ bool CanChangePaper(const TDrawDocument* doc) {
   return doc && doc->Paper.Ready && doc->Paper.LayerManager && !doc->Playing &&
          !doc->StrokeStreams[0].InStroke() && doc->Paper.NetMode != 1;
 }
-
-// The hourglass for the length of a resample, also when it throws.
-struct TWaitCursor {
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 }  // namespace
 
