@@ -6,7 +6,9 @@
 #include <QDialog>
 #include <QDate>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -291,6 +293,28 @@ TEST_F(MainWindowTest, TabHidesAndShowsTheToolWindowsTogetherAndTheirKeysReachTh
   EXPECT_EQ(main->Brush().Kind(), TBrushKind::Eraser);
   QTest::keyClick(colour, Qt::Key_A);
   EXPECT_EQ(main->Brush().Kind(), TBrushKind::Pen);
+}
+
+TEST(ToolWindowPlaces, StoredPlacesOffEveryScreenArePulledBackAndWrittenBackAtTheEnd) {
+  TMemorySettingsStore settings;
+  settings.WriteInteger(kSettingsRootKey, "PenX", -5000);
+  settings.WriteInteger(kSettingsRootKey, "PenY", 40);
+  settings.WriteInteger(kSettingsRootKey, "ColorX", 100);
+  settings.WriteInteger(kSettingsRootKey, "ColorY", 90000);
+  settings.WriteInteger(kSettingsRootKey, "LayerX", 70000);
+  settings.WriteInteger(kSettingsRootKey, "LayerY", -70000);
+  auto main = std::make_unique<TVTMain>(settings);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const char* name : {"PenWindow2", "ColorWindow", "LayerWindow"}) {
+    auto* w = main->findChild<QWidget*>(name);
+    ASSERT_NE(w, nullptr) << name;
+    EXPECT_TRUE(screen.contains(QRect(w->pos(), w->size()))) << name;
+  }
+  EXPECT_EQ(main->findChild<QWidget*>("PenWindow2")->y(), 40);  // the part that was on screen stays
+  // The places are written back when the program ends.
+  main.reset();
+  EXPECT_GE(settings.ReadInteger(kSettingsRootKey, "PenX", -1), screen.left());
+  EXPECT_LE(settings.ReadInteger(kSettingsRootKey, "ColorY", 90000), screen.bottom());
 }
 
 TEST_F(MainWindowTest, MenuItemsFollowTheActiveDocument) {
