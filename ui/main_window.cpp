@@ -114,8 +114,10 @@ TVTMain::~TVTMain() {
   closing_ = true;
   for (QPointer<QWidget>& w : toolWindows_) delete w.data();
   // Document windows, too, go while the main window is whole: their destruction is
-  // watched by it.
-  for (QMdiSubWindow* sub : documentArea_->subWindowList()) delete sub;
+  // watched by it. Closed ones wait for deletion outside the area's list, so all of the
+  // area's children are taken.
+  const QList<QMdiSubWindow*> subs = documentArea_->findChildren<QMdiSubWindow*>();
+  qDeleteAll(subs);
 }
 
 std::vector<std::pair<std::string, TToolWindow*>> TVTMain::ToolWindowItems() const {
