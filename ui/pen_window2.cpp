@@ -40,7 +40,7 @@ constexpr qreal kDimmedTabOpacity = 0.4;
 // A preview disc is never drawn wider than this: anything above covers the preview.
 constexpr double kMaxPreviewDiameter = 400.0;
 
-struct TSliderSpec {
+struct TSliderPlace {
   QPoint pos;
   int width;
   QRgb colour;
@@ -54,7 +54,7 @@ struct TSliderSpec {
   const TUiText* blurHint;
 };
 
-const TSliderSpec kSliders[] = {
+const TSliderPlace kSliders[] = {
     {{34, 100},
      TPenWindow2::LongBarWidth,
      qRgb(136, 136, 0),
@@ -107,7 +107,7 @@ const TSliderSpec kSliders[] = {
      nullptr},
 };
 
-struct TSwitchSpec {
+struct TSwitchPlace {
   int x;
   TBrushParam param;
   const TUiText* onText;
@@ -115,7 +115,7 @@ struct TSwitchSpec {
 };
 
 constexpr int kSwitchY = 20;
-const TSwitchSpec kSwitches[] = {
+const TSwitchPlace kSwitches[] = {
     {118, TBrushParam::ifSIZE, &txt::PenSizeOn, &txt::PenSizeOff},
     {145, TBrushParam::ifTRANSPARENCY, &txt::PenTransparencyOn, &txt::PenTransparencyOff},
     {172, TBrushParam::ifEDGE, &txt::PenEdgeOn, &txt::PenEdgeOff},
@@ -347,11 +347,11 @@ void TPenWindow2::PaintBox1MouseDown(QPoint pt) {
   TStroke& brush = host_.Brush();
   const TBrushKind kind = brush.Kind();
   for (int s = 0; s < SwitchCount; ++s) {
-    const TSwitchSpec& spec = kSwitches[s];
-    if (!TStroke::Uses(kind, spec.param) || !switches_[s].Hit(pt)) continue;
-    const bool on = !SwitchValue(brush, spec.param);
-    SetSwitch(brush, spec.param, on);
-    SetCaption(on ? *spec.onText : *spec.offText);
+    const TSwitchPlace& layout = kSwitches[s];
+    if (!TStroke::Uses(kind, layout.param) || !switches_[s].Hit(pt)) continue;
+    const bool on = !SwitchValue(brush, layout.param);
+    SetSwitch(brush, layout.param, on);
+    SetCaption(on ? *layout.onText : *layout.offText);
     BrushEdited();
   }
   if (TStroke::Uses(kind, TBrushParam::GAMMA) && kCurveRect.contains(pt)) {
@@ -419,9 +419,9 @@ void TPenWindow2::PaintBox1DblClick(QPoint pt) {
 // ---- Slider values --------------------------------------------------------------------
 
 void TPenWindow2::StepSlider(TSlider slider, int direction, bool repeat) {
-  const TSliderSpec& spec = kSliders[slider];
-  AddParam(host_.Brush(), spec.param,
-           static_cast<float>(direction) * (repeat ? spec.repeatStep : spec.clickStep));
+  const TSliderPlace& layout = kSliders[slider];
+  AddParam(host_.Brush(), layout.param,
+           static_cast<float>(direction) * (repeat ? layout.repeatStep : layout.clickStep));
   SliderCaption(slider);
   BrushEdited();
   if (!repeat) {
@@ -475,10 +475,10 @@ bool TPenWindow2::DragCurve(int px) {
 }
 
 void TPenWindow2::SliderCaption(TSlider slider) {
-  const TSliderSpec& spec = kSliders[slider];
-  SetCaption(QString::fromUtf8(spec.label->In(language_)) +
-             QString::number(ParamValue(host_.Brush(), spec.param), 'g', 3) +
-             QString::fromUtf8(spec.unit->In(language_)));
+  const TSliderPlace& layout = kSliders[slider];
+  SetCaption(QString::fromUtf8(layout.label->In(language_)) +
+             QString::number(ParamValue(host_.Brush(), layout.param), 'g', 3) +
+             QString::fromUtf8(layout.unit->In(language_)));
 }
 
 void TPenWindow2::IncTimerTimer() {
