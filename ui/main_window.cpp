@@ -719,8 +719,10 @@ void TVTMain::ToolWindowKey(QKeyEvent* event) {
 }
 
 void TVTMain::PaperChanged() {
+  // The recorded command recomposited and repainted the paper already: the window only
+  // lays out again (a layer change never changes the paper's size).
   if (TDrawWindow* w = ActiveDrawWindow()) {
-    w->FullRedraw();
+    w->Refresh();
     DocumentActivity(*w);
   }
   emit ToolWindowsRefresh();

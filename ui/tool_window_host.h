@@ -34,8 +34,9 @@ class TToolWindowHost {
   // A key pressed in a tool window (and not taken by one of its text fields) goes to the
   // program's key table, as if pressed in the active document window.
   virtual void ToolWindowKey(QKeyEvent* event) = 0;
-  // A tool window changed the active paper (layers, their modes, opacity, order): the
-  // view is recomposited and repainted and every tool window shows the new state.
+  // A tool window changed the active paper (layers, their modes, opacity, order) through
+  // a recorded command, which recomposites and repaints the paper itself: the view is laid
+  // out again and every tool window shows the new state.
   virtual void PaperChanged() = 0;
   // A tool window changed the live brush (kind, preset, parameters, colour): the other
   // tool windows show it.
