@@ -343,6 +343,27 @@ class TPaintCounter : public QObject {
   TDrawWindow* window_;
 };
 
+// The program as a rig uses it: no modal dialog may ever wait for an answer, and the
+// screen is fixed so the view's margin does not depend on the machine.
+std::unique_ptr<TVTMain> StartProgram(TSettingsStore& settings) {
+  auto main = std::make_unique<TVTMain>(settings);
+  main->SetMessageHook([](TMessageKind, const QString&) { return true; });
+  main->SetFileDialogHook([](TFileDialogKind, const QString&, const QString&) { return QString(); });
+  main->SetScreenSize(kScreen);
+  main->show();
+  return main;
+}
+
+// Closes the program and lets Qt delete what it deletes later, before and after the main
+// window goes.
+void EndProgram(std::unique_ptr<TVTMain>& main) {
+  main->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  main.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 class TWindowRig {
  public:
   TWindowRig()
@@ -352,12 +373,7 @@ class TWindowRig {
     settings_.WriteBool(kSettingsRootKey, "Maximized", false);
     settings_.WriteInteger(kSettingsRootKey, "WinWidth", kClient.width() + 100);
     settings_.WriteInteger(kSettingsRootKey, "WinHeight", kClient.height() + 200);
-    main_ = std::make_unique<TVTMain>(settings_);
-    // No modal dialog may ever wait for an answer here.
-    main_->SetMessageHook([](TMessageKind, const QString&) { return true; });
-    main_->SetFileDialogHook([](TFileDialogKind, const QString&, const QString&) { return QString(); });
-    main_->SetScreenSize(kScreen);
-    main_->show();
+    main_ = StartProgram(settings_);
     main_->activateWindow();
     QCoreApplication::processEvents();
     main_->OpenNewPaper(kPaperSide, kPaperSide);
@@ -377,11 +393,7 @@ class TWindowRig {
 
   ~TWindowRig() {
     paints_.reset();
-    main_->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    main_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EndProgram(main_);
   }
 
   // Empty when the rig could not be built as intended.
@@ -837,11 +849,7 @@ class TLayerWindowRig {
  public:
   TLayerWindowRig() {
     settings_.WriteBool(kSettingsRootKey, "Maximized", false);
-    main_ = std::make_unique<TVTMain>(settings_);
-    main_->SetMessageHook([](TMessageKind, const QString&) { return true; });
-    main_->SetFileDialogHook([](TFileDialogKind, const QString&, const QString&) { return QString(); });
-    main_->SetScreenSize(kScreen);
-    main_->show();
+    main_ = StartProgram(settings_);
     QCoreApplication::processEvents();
     main_->OpenNewPaper(kLayerPaperSide, kLayerPaperSide);
     drawWindow_ = main_->ActiveDrawWindow();
@@ -863,11 +871,7 @@ class TLayerWindowRig {
 
   ~TLayerWindowRig() {
     layerWindow_.reset();
-    main_->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    main_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EndProgram(main_);
   }
 
   std::string Problem() const {
