@@ -285,6 +285,7 @@ void TDrawWindow::Refresh() {
   ApplyLayout();
   painter_.PaintWindow();
   FlushDirty();
+  host_.ViewChanged(*this);
 }
 
 void TDrawWindow::FullRedraw() {
@@ -336,6 +337,29 @@ void TDrawWindow::PlaceForNewPaper() {
   CentreScrollBars();
   RebuildCaption();
   FullRedraw();
+}
+
+void TDrawWindow::LeaveRotation() {
+  TPaper& paper = document_.Paper;
+  if (!paper.Ready || !paper.Display.Rotated()) return;
+  positions_ = paper.Display.LeaveRotation(ClientSize(), host_.ScreenMargin());
+  Refresh();
+}
+
+void TDrawWindow::CentreViewOn(std::int32_t paperX, std::int32_t paperY) {
+  TPaper& paper = document_.Paper;
+  if (!paper.Ready) return;
+  TDisplay& d = paper.Display;
+  if (d.Rotated()) {
+    d.SetCentre(static_cast<float>(paperX), static_cast<float>(paperY));
+  } else {
+    const float z = d.ZoomFactor();
+    const TViewSize c = ClientSize();
+    const std::int32_t m = host_.ScreenMargin();
+    positions_ = {m + static_cast<std::int32_t>(paperX * z) - c.w / 2,
+                  m + static_cast<std::int32_t>(paperY * z) - c.h / 2};
+  }
+  Refresh();
 }
 
 void TDrawWindow::SetPositions(TScrollPositions positions) {
@@ -736,11 +760,7 @@ void TDrawWindow::keyReleaseEvent(QKeyEvent* event) {
   tools.UpdateTemporaryTool(keys_);
   if (key == Qt::Key_Alt) {
     const bool tap = host_.Clock().NowMs() - altPressTime_ < AltTapMs && altKeyCount_ == 0;
-    TPaper& paper = document_.Paper;
-    if (tap && paper.Ready && paper.Display.Rotated()) {
-      positions_ = paper.Display.LeaveRotation(ClientSize(), host_.ScreenMargin());
-      Refresh();
-    }
+    if (tap) LeaveRotation();
     altKeyCount_ = 0;
   }
   UpdateCursor();

@@ -101,6 +101,11 @@ class TDrawWindow : public QWidget {
   // The keys held in this window, as the tools and pen routines see them.
   TKeyState HeldKeys() const { return keys_; }
 
+  // Puts the paper point at the view's centre: the rotation centre of a rotated view,
+  // else the scroll positions (as far as the bars allow).
+  void CentreViewOn(std::int32_t paperX, std::int32_t paperY);
+  // Ends rotation, keeping the former rotation centre in the middle of the view.
+  void LeaveRotation();
   // Scroll bar positions (device pixels).
   TScrollPositions Positions() const { return positions_; }
   void SetPositions(TScrollPositions positions);

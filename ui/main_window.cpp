@@ -33,6 +33,7 @@
 #include "ui/ez_help_window.h"
 #include "ui/layer_window.h"
 #include "ui/pen_window2.h"
+#include "ui/preview_window.h"
 #include "ui/file_commands.h"
 #include "ui/new_window.h"
 #include "ui/reso_window.h"
@@ -121,7 +122,10 @@ TVTMain::~TVTMain() {
 }
 
 std::vector<std::pair<std::string, TToolWindow*>> TVTMain::ToolWindowItems() const {
-  return {{"BrushWinItem", penWindow_}, {"ColorWinItem", colorWindow_}, {"LayerWinItem", layerWindow_}};
+  return {{"BrushWinItem", penWindow_},
+          {"ColorWinItem", colorWindow_},
+          {"LayerWinItem", layerWindow_},
+          {"PreviewWinItem", previewWindow_}};
 }
 
 void TVTMain::CreateToolWindows() {
@@ -145,7 +149,11 @@ void TVTMain::CreateToolWindows() {
   connect(layerRefresh_, &QTimer::timeout, this, [this] {
     layerWindow_->RefreshList();
     layerWindow_->RefreshCaption();
+    previewWindow_->ShowPreview();
   });
+  previewWindow_ = new TPreviewWindow(*this, this);
+  RegisterToolWindow(previewWindow_);
+  connect(this, &TVTMain::LayersRefresh, previewWindow_, &TPreviewWindow::ShowPreview);
 }
 
 QString TVTMain::ProductTitle() { return QStringLiteral(VT_PRODUCT_NAME " " VT_VERSION); }
@@ -259,7 +267,7 @@ void TVTMain::CreateMenus() {
   window->addSeparator();
   for (const auto& [name, text] :
        {std::pair{"BrushWinItem", &txt::BrushWinItem}, std::pair{"ColorWinItem", &txt::ColorWinItem},
-        std::pair{"LayerWinItem", &txt::LayerWinItem}}) {
+        std::pair{"LayerWinItem", &txt::LayerWinItem}, std::pair{"PreviewWinItem", &txt::PreviewWinItem}}) {
     QAction* item = AddItem(window, name, *text, [this, name = name] {
       for (const auto& [itemName, tool] : ToolWindowItems())
         if (tool && itemName == std::string(name)) tool->setVisible(!tool->isVisible());
@@ -608,9 +616,17 @@ void TVTMain::BrushColourPicked(std::uint32_t colour) { colorWindow_->TakeColour
 
 void TVTMain::BrushWidthChanged() { penWindow_->Show(false); }
 
+void TVTMain::ViewChanged(TDrawWindow& from) {
+  if (&from == ActiveDrawWindow()) previewWindow_->ShowPreview();
+}
+
 QCursor TVTMain::CursorFor(TToolCursor cursor) { return cursors_->For(cursor); }
 
-bool TVTMain::MainActive() { return isActiveWindow(); }
+bool TVTMain::MainActive() {
+  // A tool window of the program counts: the pen draws while the user works in them.
+  const QWidget* active = QApplication::activeWindow();
+  return active == this || (active && active->parentWidget() && active->parentWidget()->window() == this);
+}
 
 void TVTMain::HandleKey(TDrawWindow& from, int key, Qt::KeyboardModifiers modifiers) {
   KeyCommand(&from, key, modifiers);

@@ -37,6 +37,7 @@ class TColorWindow;
 class TLayerWindow;
 class TToolWindow;
 class TPenWindow2;
+class TPreviewWindow;
 class TFileCommands;
 class TNewWindow;
 class TSizeWindow;
@@ -131,6 +132,7 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   void HandleKey(TDrawWindow& from, int key, Qt::KeyboardModifiers modifiers) override;
   void BrushColourPicked(std::uint32_t colour) override;
   void BrushWidthChanged() override;
+  void ViewChanged(TDrawWindow& from) override;
   void DocumentActivity(TDrawWindow& from) override;
   QCursor CursorFor(TToolCursor cursor) override;
   std::int32_t ScreenMargin() override;
@@ -213,6 +215,7 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   TPenWindow2* penWindow_ = nullptr;
   TColorWindow* colorWindow_ = nullptr;
   TLayerWindow* layerWindow_ = nullptr;
+  TPreviewWindow* previewWindow_ = nullptr;
   QTimer* layerRefresh_ = nullptr;
   TMessageHook messageHook_;
   TFileDialogHook fileDialogHook_;

@@ -104,6 +104,29 @@ TEST_F(DrawWindowTest, QuickStrokesOneAfterAnotherAllDraw) {
   EXPECT_NE(window->Paper().Composite.PixelAt(40, 70) & 0xFFFFFF, 0xFFFFFFu);
 }
 
+TEST_F(DrawWindowTest, ThePenDrawsWhileAToolWindowIsActiveButNotWhileAnotherProgramIs) {
+  struct Case {
+    const char* what;
+    QWidget* active;
+    int strokes;
+  };
+  QWidget stranger;  // a window that is not the program's
+  stranger.show();
+  QWidget* brushWindow = main->findChild<QWidget*>("PenWindow2");
+  ASSERT_NE(brushWindow, nullptr);
+  brushWindow->show();
+  int expected = 0;
+  for (const Case& c : {Case{"brush window", brushWindow, 1}, Case{"another window", &stranger, 0}}) {
+    QApplication::setActiveWindow(c.active);
+    ASSERT_EQ(QApplication::activeWindow(), c.active) << c.what;
+    Mouse(QEvent::MouseButtonPress, Client(20, 40), Qt::LeftButton);
+    for (int x = 22; x <= 60; x += 2) Mouse(QEvent::MouseMove, Client(x, 40), Qt::NoButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, Client(60, 40), Qt::LeftButton, Qt::NoButton);
+    expected += c.strokes;
+    EXPECT_EQ(window->Document().StrokeCounter, expected) << c.what;
+  }
+}
+
 TEST_F(DrawWindowTest, SamplesWhileAModifierIsHeldDrawNothing) {
   Mouse(QEvent::MouseButtonPress, Client(20, 60), Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
   for (int x = 22; x <= 60; x += 2)

@@ -61,6 +61,7 @@ const TCaption kMenuCaptions[] = {
     {"BrushWinItem", &txt::BrushWinItem},
     {"ColorWinItem", &txt::ColorWinItem},
     {"LayerWinItem", &txt::LayerWinItem},
+    {"PreviewWinItem", &txt::PreviewWinItem},
     {"NetworkItem", &txt::NetworkItem},
     {"NetHomepageItem", &txt::NetHomepageItem},
     {"NetUploadItem", &txt::NetUploadItem},
