@@ -346,6 +346,14 @@ void TDrawWindow::LeaveRotation() {
   Refresh();
 }
 
+void TDrawWindow::ResetView() {
+  TPaper& paper = document_.Paper;
+  if (!paper.Ready) return;
+  paper.Display.SetAngle(0.0f);
+  paper.Display.ResetZoom();
+  PlaceForNewPaper();
+}
+
 void TDrawWindow::CentreViewOn(std::int32_t paperX, std::int32_t paperY) {
   TPaper& paper = document_.Paper;
   if (!paper.Ready) return;

@@ -106,6 +106,8 @@ class TDrawWindow : public QWidget {
   void CentreViewOn(std::int32_t paperX, std::int32_t paperY);
   // Ends rotation, keeping the former rotation centre in the middle of the view.
   void LeaveRotation();
+  // The view as a new paper has it: 100 %, unrotated, the window fitted to the paper.
+  void ResetView();
   // Scroll bar positions (device pixels).
   TScrollPositions Positions() const { return positions_; }
   void SetPositions(TScrollPositions positions);

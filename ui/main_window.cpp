@@ -34,6 +34,7 @@
 #include "ui/layer_window.h"
 #include "ui/pen_window2.h"
 #include "ui/preview_window.h"
+#include "ui/tools_window.h"
 #include "ui/file_commands.h"
 #include "ui/new_window.h"
 #include "ui/reso_window.h"
@@ -125,7 +126,8 @@ std::vector<std::pair<std::string, TToolWindow*>> TVTMain::ToolWindowItems() con
   return {{"BrushWinItem", penWindow_},
           {"ColorWinItem", colorWindow_},
           {"LayerWinItem", layerWindow_},
-          {"PreviewWinItem", previewWindow_}};
+          {"PreviewWinItem", previewWindow_},
+          {"ToolWinItem", toolsWindow_}};
 }
 
 void TVTMain::CreateToolWindows() {
@@ -153,6 +155,8 @@ void TVTMain::CreateToolWindows() {
   });
   previewWindow_ = new TPreviewWindow(*this, this);
   RegisterToolWindow(previewWindow_);
+  toolsWindow_ = new TToolsWindow(*this, this);
+  RegisterToolWindow(toolsWindow_);
   connect(this, &TVTMain::LayersRefresh, previewWindow_, &TPreviewWindow::ShowPreview);
 }
 
@@ -267,7 +271,8 @@ void TVTMain::CreateMenus() {
   window->addSeparator();
   for (const auto& [name, text] :
        {std::pair{"BrushWinItem", &txt::BrushWinItem}, std::pair{"ColorWinItem", &txt::ColorWinItem},
-        std::pair{"LayerWinItem", &txt::LayerWinItem}, std::pair{"PreviewWinItem", &txt::PreviewWinItem}}) {
+        std::pair{"LayerWinItem", &txt::LayerWinItem}, std::pair{"PreviewWinItem", &txt::PreviewWinItem},
+        std::pair{"ToolWinItem", &txt::ToolWinItem}}) {
     QAction* item = AddItem(window, name, *text, [this, name = name] {
       for (const auto& [itemName, tool] : ToolWindowItems())
         if (tool && itemName == std::string(name)) tool->setVisible(!tool->isVisible());
@@ -609,6 +614,7 @@ void TVTMain::StepPreset(std::int32_t delta) { penWindow_->StepPreset(delta); }
 
 void TVTMain::SelectTool(TToolType type) {
   tools_.SelectTool(type);
+  toolsWindow_->Redraw();
   if (TDrawWindow* w = ActiveDrawWindow()) w->Refresh();
 }
 
@@ -672,6 +678,7 @@ void TVTMain::KeyCommand(TDrawWindow* window, int key, Qt::KeyboardModifiers mod
       // The cut rectangle: the right cell of the rectangle row.
       const TIntRect cell = TToolMode::CellRect(TToolType::Rect, false);
       tools_.HitToolBox(cell.x + cell.w / 2, cell.y + cell.h / 2);
+      toolsWindow_->Redraw();
       break;
     }
     case Qt::Key_E:

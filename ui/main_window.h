@@ -38,6 +38,7 @@ class TLayerWindow;
 class TToolWindow;
 class TPenWindow2;
 class TPreviewWindow;
+class TToolsWindow;
 class TFileCommands;
 class TNewWindow;
 class TSizeWindow;
@@ -216,6 +217,7 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   TColorWindow* colorWindow_ = nullptr;
   TLayerWindow* layerWindow_ = nullptr;
   TPreviewWindow* previewWindow_ = nullptr;
+  TToolsWindow* toolsWindow_ = nullptr;
   QTimer* layerRefresh_ = nullptr;
   TMessageHook messageHook_;
   TFileDialogHook fileDialogHook_;

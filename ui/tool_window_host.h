@@ -5,6 +5,7 @@
 #include "brush/ms_clock.h"
 #include "brush/settings_store.h"
 #include "brush/stroke.h"
+#include "brush/tool_mode.h"
 #include "ui/draw_window_host.h"
 
 class QKeyEvent;
@@ -25,6 +26,8 @@ class TToolWindowHost {
   virtual TTexts& Texts() = 0;
   virtual TSettingsStore& Settings() = 0;
   virtual TStroke& Brush() = 0;
+  // The current tool and the tool box image.
+  virtual TToolMode& Tools() = 0;
   // The program's millisecond clock (tests step it): button repeats, fades.
   virtual TMsClock& Clock() = 0;
   // The active document window, or null when there is none.

@@ -62,6 +62,7 @@ const TCaption kMenuCaptions[] = {
     {"ColorWinItem", &txt::ColorWinItem},
     {"LayerWinItem", &txt::LayerWinItem},
     {"PreviewWinItem", &txt::PreviewWinItem},
+    {"ToolWinItem", &txt::ToolWinItem},
     {"NetworkItem", &txt::NetworkItem},
     {"NetHomepageItem", &txt::NetHomepageItem},
     {"NetUploadItem", &txt::NetUploadItem},
