@@ -337,6 +337,7 @@ void TDrawWindow::PlaceForNewPaper() {
   CentreScrollBars();
   RebuildCaption();
   FullRedraw();
+  host_.PaperReplaced(*this);
 }
 
 void TDrawWindow::LeaveRotation() {

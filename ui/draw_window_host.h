@@ -46,6 +46,8 @@ class TDrawWindowHost {
   virtual void BrushWidthChanged() = 0;
   // A stroke ended or the document changed in a way the program's update pass watches.
   virtual void DocumentActivity(TDrawWindow& from) = 0;
+  // The window holds a new paper (made, opened, imported or recovered).
+  virtual void PaperReplaced(TDrawWindow& from) = 0;
   // The window's view was repainted after a change of zoom, scroll, rotation or size.
   virtual void ViewChanged(TDrawWindow& from) = 0;
   virtual QCursor CursorFor(TToolCursor cursor) = 0;

@@ -528,6 +528,7 @@ void TVTMain::PaperSizeChanged() {
   w->CentreScrollBars();
   w->FullRedraw();
   UpdateMenuItems();
+  emit LayersRefresh();
 }
 
 bool TVTMain::Playing() const {
@@ -621,6 +622,12 @@ void TVTMain::SelectTool(TToolType type) {
 void TVTMain::BrushColourPicked(std::uint32_t colour) { colorWindow_->TakeColour(colour); }
 
 void TVTMain::BrushWidthChanged() { penWindow_->Show(false); }
+
+void TVTMain::PaperReplaced(TDrawWindow&) {
+  UpdateMenuItems();
+  emit ToolWindowsRefresh();
+  emit LayersRefresh();
+}
 
 void TVTMain::ViewChanged(TDrawWindow& from) {
   if (&from == ActiveDrawWindow()) previewWindow_->ShowPreview();

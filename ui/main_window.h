@@ -133,6 +133,7 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   void HandleKey(TDrawWindow& from, int key, Qt::KeyboardModifiers modifiers) override;
   void BrushColourPicked(std::uint32_t colour) override;
   void BrushWidthChanged() override;
+  void PaperReplaced(TDrawWindow& from) override;
   void ViewChanged(TDrawWindow& from) override;
   void DocumentActivity(TDrawWindow& from) override;
   QCursor CursorFor(TToolCursor cursor) override;

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QStatusBar>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -315,6 +316,16 @@ TEST(ToolWindowPlaces, StoredPlacesOffEveryScreenArePulledBackAndWrittenBackAtTh
   main.reset();
   EXPECT_GE(settings.ReadInteger(kSettingsRootKey, "PenX", -1), screen.left());
   EXPECT_LE(settings.ReadInteger(kSettingsRootKey, "ColorY", 90000), screen.bottom());
+}
+
+TEST_F(MainWindowTest, TheLayerWindowShowsANewPaperAtOnceAndForgetsAClosedOne) {
+  auto* status = main->findChild<QWidget*>("LayerWindow")->findChild<QStatusBar*>("StatusBar1");
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(status->currentMessage().isEmpty());
+  OpenPaper(64, 64);
+  EXPECT_TRUE(status->currentMessage().startsWith("Layer: ")) << status->currentMessage().toStdString();
+  main->ActiveDrawWindow()->parentWidget()->close();
+  QTRY_VERIFY(status->currentMessage().isEmpty());
 }
 
 TEST_F(MainWindowTest, MenuItemsFollowTheActiveDocument) {
