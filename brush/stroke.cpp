@@ -124,6 +124,68 @@ void TStroke::AddSPEED(float d) {
 
 // --- Derived values --------------------------------------------------------------
 
+float TStroke::Value(TBrushParam param) const {
+  switch (param) {
+    case TBrushParam::MIN:
+      return MIN();
+    case TBrushParam::WIDTH:
+      return WIDTH();
+    case TBrushParam::GAMMA:
+      return GAMMA();
+    case TBrushParam::EFFECT:
+      return EFFECT();
+    case TBrushParam::ENV:
+      return ENV();
+    case TBrushParam::SPEED:
+      return SPEED();
+    case TBrushParam::ifSIZE:
+      return ifSIZE() ? 1.0f : 0.0f;
+    case TBrushParam::ifTRANSPARENCY:
+      return ifTRANSPARENCY() ? 1.0f : 0.0f;
+    case TBrushParam::ifEDGE:
+      return ifEDGE() ? 1.0f : 0.0f;
+  }
+  return 0.0f;
+}
+
+void TStroke::Add(TBrushParam param, float d) {
+  switch (param) {
+    case TBrushParam::MIN:
+      AddMIN(d);
+      break;
+    case TBrushParam::WIDTH:
+      AddWIDTH(d);
+      break;
+    case TBrushParam::EFFECT:
+      AddEFFECT(d);
+      break;
+    case TBrushParam::ENV:
+      AddENV(d);
+      break;
+    case TBrushParam::SPEED:
+      AddSPEED(d);
+      break;
+    default:
+      break;  // GAMMA and the switches have no step buttons
+  }
+}
+
+void TStroke::SetSwitch(TBrushParam param, bool on) {
+  switch (param) {
+    case TBrushParam::ifSIZE:
+      SetifSIZE(on);
+      break;
+    case TBrushParam::ifTRANSPARENCY:
+      SetifTRANSPARENCY(on);
+      break;
+    case TBrushParam::ifEDGE:
+      SetifEDGE(on);
+      break;
+    default:
+      break;
+  }
+}
+
 bool TStroke::Uses(TBrushKind kind, TBrushParam param) {
   const bool pen = kind == TBrushKind::Pen, wc = kind == TBrushKind::Watercolor;
   switch (param) {

@@ -98,6 +98,12 @@ class TStroke {
   void AddENV(float d);
   void AddSPEED(float d);
 
+  // A parameter by name: its value (switches 1 or 0), the step buttons' adder for the
+  // five numbers, and the setter for the three switches.
+  float Value(TBrushParam param) const;
+  void Add(TBrushParam param, float d);
+  void SetSwitch(TBrushParam param, bool on);
+
   // Whether a kind reads the parameter (what the brush window shows).
   static bool Uses(TBrushKind kind, TBrushParam param);
 

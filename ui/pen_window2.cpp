@@ -121,68 +121,6 @@ const TSwitchPlace kSwitches[] = {
     {172, TBrushParam::ifEDGE, &txt::PenEdgeOn, &txt::PenEdgeOff},
 };
 
-bool SwitchValue(const TStroke& b, TBrushParam param) {
-  switch (param) {
-    case TBrushParam::ifSIZE:
-      return b.ifSIZE();
-    case TBrushParam::ifTRANSPARENCY:
-      return b.ifTRANSPARENCY();
-    default:
-      return b.ifEDGE();
-  }
-}
-
-void SetSwitch(TStroke& b, TBrushParam param, bool on) {
-  switch (param) {
-    case TBrushParam::ifSIZE:
-      b.SetifSIZE(on);
-      break;
-    case TBrushParam::ifTRANSPARENCY:
-      b.SetifTRANSPARENCY(on);
-      break;
-    default:
-      b.SetifEDGE(on);
-      break;
-  }
-}
-
-float ParamValue(const TStroke& b, TBrushParam param) {
-  switch (param) {
-    case TBrushParam::MIN:
-      return b.MIN();
-    case TBrushParam::WIDTH:
-      return b.WIDTH();
-    case TBrushParam::EFFECT:
-      return b.EFFECT();
-    case TBrushParam::ENV:
-      return b.ENV();
-    case TBrushParam::SPEED:
-      return b.SPEED();
-    default:
-      return b.GAMMA();
-  }
-}
-
-void AddParam(TStroke& b, TBrushParam param, float d) {
-  switch (param) {
-    case TBrushParam::MIN:
-      b.AddMIN(d);
-      break;
-    case TBrushParam::WIDTH:
-      b.AddWIDTH(d);
-      break;
-    case TBrushParam::EFFECT:
-      b.AddEFFECT(d);
-      break;
-    case TBrushParam::ENV:
-      b.AddENV(d);
-      break;
-    default:
-      b.AddSPEED(d);
-      break;
-  }
-}
-
 bool SameParams(const TBrushParams& a, const TBrushParams& b) {
   return a.MIN == b.MIN && a.WIDTH == b.WIDTH && a.GAMMA == b.GAMMA && a.EFFECT == b.EFFECT &&
          a.ENV == b.ENV && a.SPEED == b.SPEED && a.ifSIZE == b.ifSIZE &&
@@ -349,8 +287,8 @@ void TPenWindow2::PaintBox1MouseDown(QPoint pt) {
   for (int s = 0; s < SwitchCount; ++s) {
     const TSwitchPlace& layout = kSwitches[s];
     if (!TStroke::Uses(kind, layout.param) || !switches_[s].Hit(pt)) continue;
-    const bool on = !SwitchValue(brush, layout.param);
-    SetSwitch(brush, layout.param, on);
+    const bool on = brush.Value(layout.param) == 0.0f;
+    brush.SetSwitch(layout.param, on);
     SetCaption(on ? *layout.onText : *layout.offText);
     BrushEdited();
   }
@@ -420,8 +358,8 @@ void TPenWindow2::PaintBox1DblClick(QPoint pt) {
 
 void TPenWindow2::StepSlider(TSlider slider, int direction, bool repeat) {
   const TSliderPlace& layout = kSliders[slider];
-  AddParam(host_.Brush(), layout.param,
-           static_cast<float>(direction) * (repeat ? layout.repeatStep : layout.clickStep));
+  host_.Brush().Add(layout.param,
+                    static_cast<float>(direction) * (repeat ? layout.repeatStep : layout.clickStep));
   SliderCaption(slider);
   BrushEdited();
   if (!repeat) {
@@ -477,7 +415,7 @@ bool TPenWindow2::DragCurve(int px) {
 void TPenWindow2::SliderCaption(TSlider slider) {
   const TSliderPlace& layout = kSliders[slider];
   SetCaption(QString::fromUtf8(layout.label->In(language_)) +
-             QString::number(ParamValue(host_.Brush(), layout.param), 'g', 3) +
+             QString::number(host_.Brush().Value(layout.param), 'g', 3) +
              QString::fromUtf8(layout.unit->In(language_)));
 }
 
@@ -528,7 +466,7 @@ int TPenWindow2::SliderValue(TSlider slider) const {
       v = TStroke::WidthToSlider(brush.WIDTH());
       break;
     default:
-      v = double{ParamValue(brush, kSliders[slider].param)} / 2.0;
+      v = double{brush.Value(kSliders[slider].param)} / 2.0;
       break;
   }
   return std::clamp(static_cast<int>(v), 0, bars_[slider].Usable());
@@ -619,7 +557,7 @@ void TPenWindow2::Compose() {
   }
   for (int s = 0; s < SwitchCount; ++s) {
     if (TStroke::Uses(kind, kSwitches[s].param))
-      switches_[s].Draw(p, SwitchValue(brush, kSwitches[s].param));
+      switches_[s].Draw(p, brush.Value(kSwitches[s].param) != 0.0f);
     else
       switches_[s].DrawDisabled(p);
   }

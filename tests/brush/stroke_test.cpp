@@ -284,3 +284,46 @@ TEST(StrokePreset, HostileStoreValuesKeepDefaultsOrAreClamped) {
 
 }  // namespace
 }  // namespace vt
+
+namespace vt {
+namespace {
+
+TEST(StrokeByName, EachParameterNameReachesItsOwnValue) {
+  TStroke b;
+  b.SetMIN(10);
+  b.SetWIDTH(20);
+  b.SetGAMMA(1.5f);
+  b.SetEFFECT(30);
+  b.SetENV(40);
+  b.SetSPEED(50);
+  b.SetifSIZE(true);
+  b.SetifTRANSPARENCY(false);
+  b.SetifEDGE(true);
+  struct Case {
+    TBrushParam param;
+    float value;
+  };
+  for (const Case& c :
+       {Case{TBrushParam::MIN, 10}, Case{TBrushParam::WIDTH, 20}, Case{TBrushParam::GAMMA, 1.5f},
+        Case{TBrushParam::EFFECT, 30}, Case{TBrushParam::ENV, 40}, Case{TBrushParam::SPEED, 50},
+        Case{TBrushParam::ifSIZE, 1}, Case{TBrushParam::ifTRANSPARENCY, 0}, Case{TBrushParam::ifEDGE, 1}})
+    EXPECT_FLOAT_EQ(b.Value(c.param), c.value) << static_cast<int>(c.param);
+  // Adding to one number changes that one only; switches and GAMMA take no steps.
+  for (TBrushParam p : {TBrushParam::MIN, TBrushParam::WIDTH, TBrushParam::EFFECT, TBrushParam::ENV,
+                        TBrushParam::SPEED, TBrushParam::GAMMA, TBrushParam::ifSIZE}) {
+    const float before = b.Value(p);
+    b.Add(p, 1.0f);
+    const bool steps = p != TBrushParam::GAMMA && p != TBrushParam::ifSIZE;
+    EXPECT_FLOAT_EQ(b.Value(p), before + (steps ? 1.0f : 0.0f)) << static_cast<int>(p);
+  }
+  b.SetSwitch(TBrushParam::ifTRANSPARENCY, true);
+  b.SetSwitch(TBrushParam::ifSIZE, false);
+  EXPECT_TRUE(b.ifTRANSPARENCY());
+  EXPECT_FALSE(b.ifSIZE());
+  EXPECT_TRUE(b.ifEDGE());
+  b.SetSwitch(TBrushParam::WIDTH, true);  // not a switch: nothing changes
+  EXPECT_FLOAT_EQ(b.WIDTH(), 21.0f);
+}
+
+}  // namespace
+}  // namespace vt

@@ -29,6 +29,20 @@
 namespace vt {
 namespace {
 
+// A rectangle filled on a layer through a recorded command in the document's own
+// stream, as the rectangle tool does.
+void FillRect(TDrawDocument& d, int layer, TIntRect r, std::uint32_t colour) {
+  TEventArgs a;
+  a.layer = static_cast<std::uint8_t>(layer);
+  a.x = r.x;
+  a.y = r.y;
+  a.w = r.w;
+  a.h = r.h;
+  a.colour = colour;
+  d.Paper.Command(d.OwnStream(), d.StrokeEngines[static_cast<std::size_t>(d.OwnSlot())], TEventKind::RectFill,
+                  a);
+}
+
 using Kind = TEventKind;
 
 constexpr std::uint16_t Code(Kind kind) { return static_cast<std::uint16_t>(kind); }
@@ -145,14 +159,7 @@ class LayerWindowTest : public test::TMainFixture {
 
   // A rectangle filled on a layer through a recorded command, as the rectangle tool does.
   void Fill(int layer, int x, int y, int w, int h, std::uint32_t colour) {
-    TEventArgs a;
-    a.layer = static_cast<std::uint8_t>(layer);
-    a.x = x;
-    a.y = y;
-    a.w = w;
-    a.h = h;
-    a.colour = colour;
-    Paper().Command(Stream(), Doc().StrokeEngines[0], Kind::RectFill, a);
+    FillRect(Doc(), layer, {x, y, w, h}, colour);
   }
   void AddLayers(int count) {
     for (int i = 0; i < count; ++i) Item("MultiItem")->trigger();
@@ -658,15 +665,8 @@ class SharedLayerWindowTest : public test::TMainFixture {
     return windows[static_cast<std::size_t>(member)]->findChild<QAction*>(name);
   }
   void Fill(int member, int layer, int x, int y, int w, int h) {
-    TDrawDocument& d = *world.Members[static_cast<std::size_t>(member)]->Document();
-    TEventArgs a;
-    a.layer = static_cast<std::uint8_t>(layer);
-    a.x = x;
-    a.y = y;
-    a.w = w;
-    a.h = h;
-    a.colour = 0x3060A0u + static_cast<std::uint32_t>(layer) * 0x200000u;
-    d.Paper.Command(d.OwnStream(), d.StrokeEngines[static_cast<std::size_t>(d.OwnSlot())], Kind::RectFill, a);
+    FillRect(*world.Members[static_cast<std::size_t>(member)]->Document(), layer, {x, y, w, h},
+             0x3060A0u + static_cast<std::uint32_t>(layer) * 0x200000u);
   }
   // Both copies once every byte has gone round: the same layers and the same picture.
   void ExpectCopiesEqual(const char* after) {

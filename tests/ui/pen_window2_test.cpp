@@ -216,20 +216,6 @@ TEST_F(PenWindow2Test, StepButtonsStepOnceAndRepeatAfterHalfASecond) {
     float perRepeat;
     const char* caption;
   };
-  const auto value = [](const TStroke& b, TBrushParam p) {
-    switch (p) {
-      case TBrushParam::MIN:
-        return b.MIN();
-      case TBrushParam::WIDTH:
-        return b.WIDTH();
-      case TBrushParam::EFFECT:
-        return b.EFFECT();
-      case TBrushParam::ENV:
-        return b.ENV();
-      default:
-        return b.SPEED();
-    }
-  };
   const Case cases[] = {
       {TBrushKind::Pen, {34 + 95, kMinBarY}, TBrushParam::MIN, 75.0f, 75.1f, 0.2f, "最小サイズ 75.5[%]"},
       {TBrushKind::Pen, {34 + 3, kWidthBarY}, TBrushParam::WIDTH, 1.5f, 1.4f, -0.1f, "最大筆幅  1.2[pixel]"},
@@ -258,29 +244,29 @@ TEST_F(PenWindow2Test, StepButtonsStepOnceAndRepeatAfterHalfASecond) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);
     pen->SelectKind(c.kind);
-    ASSERT_FLOAT_EQ(value(Brush(), c.param), c.start);
+    ASSERT_FLOAT_EQ(Brush().Value(c.param), c.start);
     const std::uint32_t pressed = clock.NowMs();
     Press(c.button);
-    EXPECT_FLOAT_EQ(value(Brush(), c.param), c.afterClick);
+    EXPECT_FLOAT_EQ(Brush().Value(c.param), c.afterClick);
     ASSERT_TRUE(Timer("IncTimer")->isActive());
     EXPECT_EQ(Timer("IncTimer")->interval(), 150);
     for (const std::uint32_t t : {150u, 300u, 450u}) {
       clock.Set(pressed + t);
       Tick("IncTimer");
-      EXPECT_FLOAT_EQ(value(Brush(), c.param), c.afterClick) << t;
+      EXPECT_FLOAT_EQ(Brush().Value(c.param), c.afterClick) << t;
     }
     clock.Set(pressed + 600);
     Tick("IncTimer");
-    EXPECT_NEAR(value(Brush(), c.param), c.afterClick + c.perRepeat, 1e-4);
+    EXPECT_NEAR(Brush().Value(c.param), c.afterClick + c.perRepeat, 1e-4);
     clock.Set(pressed + 750);
     Tick("IncTimer");
-    EXPECT_NEAR(value(Brush(), c.param), c.afterClick + 2 * c.perRepeat, 1e-4);
+    EXPECT_NEAR(Brush().Value(c.param), c.afterClick + 2 * c.perRepeat, 1e-4);
     EXPECT_EQ(Caption(), QString("筆情報 : ") + QString::fromUtf8(c.caption));
     Release(c.button);
     EXPECT_FALSE(Timer("IncTimer")->isActive());
     clock.Advance(1000);
     Tick("IncTimer");  // a timeout already queued at the release
-    EXPECT_NEAR(value(Brush(), c.param), c.afterClick + 2 * c.perRepeat, 1e-4);
+    EXPECT_NEAR(Brush().Value(c.param), c.afterClick + 2 * c.perRepeat, 1e-4);
   }
 
   // The adders clamp: a step past 100 % stops at 100.
