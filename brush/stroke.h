@@ -70,6 +70,15 @@ class TStroke {
   bool ifTRANSPARENCY() const { return params_.ifTRANSPARENCY; }
   bool ifEDGE() const { return params_.ifEDGE; }
 
+  // Takes kind, colour, layer and parameters of another brush (for showing it); the
+  // rendering state stays.
+  void TakeBrushOf(const TStroke& other) {
+    kind_ = other.kind_;
+    colour_ = other.colour_;
+    layer_ = other.layer_;
+    params_ = other.params_;
+  }
+
   // Raised by every setter that changes a value (not by the adders, not by SetLayer).
   bool Changed() const { return changed_; }
   void ClearChanged() { changed_ = false; }

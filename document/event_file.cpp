@@ -40,11 +40,12 @@ bool SaveEventFile(TFileStore& store, const std::string& path, TEventPacket& str
   return store.WriteDurably(path, bytes);
 }
 
-bool ReadEventFile(TFileStore& store, const std::string& path, std::vector<std::uint8_t>& bytes) {
-  if (!store.ReadAll(path, kMaxEventFileBytes, bytes)) return false;
+TEventFileRead ReadEventFile(TFileStore& store, const std::string& path, std::vector<std::uint8_t>& bytes) {
+  if (!store.ReadAll(path, kMaxEventFileBytes, bytes)) return TEventFileRead::Unreadable;
   std::size_t length = 0;
   std::int32_t count = 0;
-  return TEventPacket::ValidateEvents(bytes.data(), bytes.size(), length, count);
+  return TEventPacket::ValidateEvents(bytes.data(), bytes.size(), length, count) ? TEventFileRead::Ok
+                                                                                  : TEventFileRead::Refused;
 }
 
 }  // namespace vt

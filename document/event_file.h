@@ -23,8 +23,9 @@ bool ExportEventStream(TEventPacket& stream, std::vector<std::uint8_t>& out);
 bool SaveEventFile(TFileStore& store, const std::string& path, TEventPacket& stream);
 
 // Reads and validates an event file: whole records of known kinds from a new-paper event
-// through the end marker. False when missing, unreadable or refused.
-bool ReadEventFile(TFileStore& store, const std::string& path, std::vector<std::uint8_t>& bytes);
+// through the end marker.
+enum class TEventFileRead { Ok, Unreadable, Refused };
+TEventFileRead ReadEventFile(TFileStore& store, const std::string& path, std::vector<std::uint8_t>& bytes);
 
 // Largest event file read: what one stream can hold.
 inline constexpr std::size_t kMaxEventFileBytes = 0x7FFFFFFF;

@@ -75,6 +75,15 @@ inline constexpr TUiText OpenFilter{
 inline constexpr TUiText SaveFilter{
     "vellumTide1.1 形式 (*.wpb);;Windows ﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙ形式 (*.bmp);;JPEG format (*.jpg)",
     "vellumTide1.1 format (*.wpb);;Windows bitmap (*.bmp);;JPEG format (*.jpg)"};
+inline constexpr TUiText EventFilter{"イベントファイル (*.wpe)", "Event files (*.wpe)"};
+inline constexpr TUiText EventSaveTitle{"イベントファイルの保存", "Save event file"};
+inline constexpr TUiText EventOpenTitle{"イベントファイルを開く", "Open event file"};
+// An export that met a record it does not know: nothing was written.
+inline constexpr TUiText EventExportFailed{
+    "イベントデータに不明なデータがあるため、エクスポート出来ませんでした：",
+    "The event data holds a record of an unknown kind; nothing was exported:"};
+inline constexpr TUiText EventWriteFailed{"イベントファイルを書き込めませんでした：",
+                                          "Could not write the event file:"};
 inline constexpr TUiText SaveCopyFilter{"Windows ﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙ形式 (*.bmp);;JPEG format (*.jpg)",
                                         "Windows bitmap (*.bmp);;JPEG format (*.jpg)"};
 
@@ -157,6 +166,24 @@ inline constexpr TUiText PreviewWindowCaption{"Preview Window", "Preview Window"
 inline constexpr TUiText EnvWindowCaption{"環境設定", "Preference"};
 inline constexpr TUiText EnvJpegQuality{"JPEG保存品質", "JPEG Save Quality"};
 inline constexpr TUiText EnvGrid{"グリッド", "Grid"};
+inline constexpr TUiText EnvOK{"OK", "OK"};
+inline constexpr TUiText EnvCancel{"ｷｬﾝｾﾙ", "Cancel"};
+
+// ---- Event playback options -----------------------------------------------------------
+inline constexpr TUiText EventMulCaption{"イベント再生オプション", "Event playback options"};
+inline constexpr TUiText EventMulScaleGroup{"再生倍率", "Playback scale"};
+inline constexpr TUiText EventMulActualSize{"等倍再生 (推奨)", "Actual size (recommended)"};
+inline constexpr TUiText EventMulScaled{"拡大縮小再生", "Scaled"};
+inline constexpr TUiText EventMulFactorGroup{"倍率設定", "Scale factor"};
+inline constexpr TUiText EventMulTimes{"倍で再生", "times"};
+inline constexpr TUiText EventMulNote1{"・拡縮再生時のデータ再現は、保証出来ません",
+                                       "- A scaled replay may not reproduce the picture exactly"};
+inline constexpr TUiText EventMulNote2{"・再生後のデータ追記は不具合を起こします",
+                                       "- Drawing on after a scaled replay may go wrong"};
+inline constexpr TUiText EventMulCancel{"ｷｬﾝｾﾙ", "Cancel"};
+
+// ---- Selection list -----------------------------------------------------------------------
+inline constexpr TUiText SelectWindowCaption{"選択範囲Win", "Selections"};
 
 // ---- Simple help window -----------------------------------------------------------------
 inline constexpr TUiText HelpWindowCaption{"簡易ヘルプウィンドウ", "Help Window"};

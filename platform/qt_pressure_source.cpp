@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTabletEvent>
+
+#include <algorithm>
 
 namespace vt {
 
@@ -11,7 +15,7 @@ void TQtPressureSource::TakeSample(const QTabletEvent& event, qreal devicePixelR
   near_ = true;
   lastEventMs_ = nowMs;
   eraser_ = event.pointerType() == QPointingDevice::PointerType::Eraser;
-  const QPointF p = event.globalPosition() * devicePixelRatio;
+  const QPointF p = Corrected(event.globalPosition()) * devicePixelRatio;
   // Device values are not trusted: a position or pressure that is not a number is dropped.
   if (std::isfinite(p.x()) && std::isfinite(p.y())) position_ = p;
   const qreal pressure = event.type() == QEvent::TabletRelease ? 0.0 : event.pressure();
@@ -26,6 +30,22 @@ void TQtPressureSource::SetProximity(bool near, QPointingDevice::PointerType typ
   lastEventMs_ = nowMs;
   if (near) eraser_ = type == QPointingDevice::PointerType::Eraser;
   if (!near) pressure_ = 0;
+}
+
+QPointF TQtPressureSource::Map(const TTabletMapping& m, QPointF global, const QRectF& screen) {
+  if (m.Full() || screen.width() <= 0 || screen.height() <= 0) return global;
+  const double w = std::clamp(m.width, 1, 10000) / 100.0, h = std::clamp(m.height, 1, 10000) / 100.0;
+  const double fx = (global.x() - screen.left()) / screen.width();
+  const double fy = (global.y() - screen.top()) / screen.height();
+  return {screen.left() + (fx - m.x / 100.0) / w * screen.width(),
+          screen.top() + (fy - m.y / 100.0) / h * screen.height()};
+}
+
+QPointF TQtPressureSource::Corrected(QPointF global) const {
+  if (mapping_.Full()) return global;
+  const QScreen* screen = QGuiApplication::screenAt(global.toPoint());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? Map(mapping_, global, QRectF(screen->geometry())) : global;
 }
 
 bool TQtPressureSource::MouseInput(std::uint32_t nowMs) {

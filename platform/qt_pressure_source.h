@@ -6,10 +6,21 @@
 
 #include <QPointF>
 #include <QPointingDevice>
+#include <QRectF>
 
 class QTabletEvent;
 
 namespace vt {
+
+// The part of the tablet that is mapped onto the whole screen, in percent of the tablet's
+// width and height from its top-left corner. The full mapping uses the whole tablet.
+struct TTabletMapping {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 100;
+  std::int32_t height = 100;
+  bool Full() const { return x == 0 && y == 0 && width == 100 && height == 100; }
+};
 
 // The pen as Qt reports it, behind the core's pressure-source interface. Qt gives
 // pressure as 0..1 and the position in logical pixels with fractions; the adapter keeps
@@ -39,6 +50,16 @@ class TQtPressureSource : public TPressureSource {
   // Returns true when this ended the proximity.
   bool MouseInput(std::uint32_t nowMs);
 
+  // The correction rectangle: the screen position Qt reports (the whole tablet mapped onto
+  // the screen) is taken as a position on the tablet, and the rectangle's part of the
+  // tablet is stretched over the screen. Widths and heights below 1 % are taken as 1 %.
+  void SetMapping(const TTabletMapping& mapping) { mapping_ = mapping; }
+  const TTabletMapping& Mapping() const { return mapping_; }
+  // A logical global position as the mapping moves it on the given screen rectangle.
+  static QPointF Map(const TTabletMapping& mapping, QPointF global, const QRectF& screen);
+  // The same on the screen under the position (the primary screen when none is).
+  QPointF Corrected(QPointF global) const;
+
   // How long a silent pen keeps the mouse blocked.
   static constexpr std::uint32_t SilentPenMs = 250;
 
@@ -49,6 +70,7 @@ class TQtPressureSource : public TPressureSource {
   QPointF position_;
   std::int32_t pressure_ = 0;
   std::uint32_t lastEventMs_ = 0;
+  TTabletMapping mapping_;
 };
 
 }  // namespace vt

@@ -303,7 +303,29 @@ void TDrawWindow::FullRefresh(bool fitAndCentre) {
   RebuildCaption();
 }
 
-void TDrawWindow::RebuildCaption() { setWindowTitle(QString::fromStdString(document_.Paper.CaptionText())); }
+void TDrawWindow::RebuildCaption() {
+  if (replay_ && document_.Playing) {
+    replay_->SetLanguage(host_.Language());
+    setWindowTitle(QString::fromStdString(replay_->Caption()));
+    return;
+  }
+  setWindowTitle(QString::fromStdString(document_.Paper.CaptionText()));
+}
+
+bool TDrawWindow::StartReplay(const std::vector<std::uint8_t>& bytes, float scale) {
+  auto replay = std::make_unique<TReplayDriver>(document_, host_.Clock(), host_.Language());
+  if (!replay->Import(bytes.data(), bytes.size(), scale)) return false;
+  replay_ = std::move(replay);
+  return true;
+}
+
+void TDrawWindow::ShowReplay(bool captionChanged) {
+  FlushDirty();
+  if (!captionChanged || !replay_) return;
+  // The end and stop captions stay until the caption is next rebuilt (a zoom, a size).
+  replay_->SetLanguage(host_.Language());
+  setWindowTitle(QString::fromStdString(replay_->Caption()));
+}
 
 void TDrawWindow::FitToPaper() {
   TPaper& paper = document_.Paper;
@@ -720,8 +742,11 @@ void TDrawWindow::tabletEvent(QTabletEvent* event) {
   if (type != QEvent::TabletPress && type != QEvent::TabletMove && type != QEvent::TabletRelease) return;
   TQtPressureSource& tablet = *host_.Tablet();
   tablet.TakeSample(*event, devicePixelRatioF(), host_.Clock().NowMs());
-  const TPointI client = ClientPoint(event->position());
-  const TPointI screen = ScreenPoint(event->globalPosition());
+  // The correction rectangle moves the pen's position; the tools see the same place as
+  // the pen routines.
+  const QPointF global = tablet.Corrected(event->globalPosition());
+  const TPointI client = ClientPoint(event->position() + (global - event->globalPosition()));
+  const TPointI screen = ScreenPoint(global);
   const Qt::MouseButton button = event->button() == Qt::NoButton ? Qt::LeftButton : event->button();
   if (type == QEvent::TabletPress) {
     if (button == Qt::LeftButton) tabletDown_ = true;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <QWidget>
 
@@ -9,6 +10,7 @@
 #include "document/display.h"
 #include "document/draw_document.h"
 #include "document/px_surface.h"
+#include "document/replay_driver.h"
 #include "document/view_painter.h"
 #include "ui/draw_window_host.h"
 
@@ -112,6 +114,16 @@ class TDrawWindow : public QWidget {
   TScrollPositions Positions() const { return positions_; }
   void SetPositions(TScrollPositions positions);
 
+  // Replay of an event file. StartReplay takes the file's records as the document's
+  // history at the scale and applies the first step (the new paper); false when the
+  // records are refused. The update pass then applies steps through Replay() and shows
+  // what they painted with ShowReplay().
+  bool StartReplay(const std::vector<std::uint8_t>& bytes, float scale);
+  TReplayDriver* Replay() { return replay_.get(); }
+  // Repaints what the steps since the last call changed; with captionChanged the caption
+  // shows the replay's progress, end or stop.
+  void ShowReplay(bool captionChanged);
+
   QScrollBar* HorizontalBar() const { return bar1_; }
   QScrollBar* VerticalBar() const { return bar2_; }
 
@@ -165,6 +177,7 @@ class TDrawWindow : public QWidget {
 
   TDrawWindowHost& host_;
   TDrawDocument document_;
+  std::unique_ptr<TReplayDriver> replay_;
   TTrackedSurface surface_;
   TViewPainter painter_;
   QScrollBar* bar1_ = nullptr;

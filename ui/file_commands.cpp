@@ -8,10 +8,12 @@
 #include <QPainter>
 
 #include "document/capture.h"
+#include "document/event_file.h"
 #include "document/image_file.h"
 #include "document/native_file.h"
 #include "platform/px_image.h"
 #include "ui/draw_window.h"
+#include "ui/form_event_mul.h"
 #include "ui/main_window.h"
 #include "ui/wait_cursor.h"
 
@@ -53,9 +55,88 @@ bool TFileCommands::OpenPath(const QString& path) {
     case TImageFormat::Bmp:
     case TImageFormat::Jpeg:
       return ImportPicture(path);
+    case TImageFormat::EventFile:
+      AskImportEvents(path);
+      return false;
     default:
       return false;
   }
+}
+
+// ---- Event files ---------------------------------------------------------------------------
+
+void TFileCommands::ExportEvents() {
+  TDrawWindow* window = main_.ActiveDrawWindow();
+  if (!window) return;
+  TDrawDocument& doc = window->Document();
+  const bool networking = doc.Paper.NetMode != 0;
+  TEventPacket& stream = networking ? doc.MergedStream : doc.StrokeStreams[0];
+  if (doc.StrokeStreams[0].InStroke() || (!networking && (doc.Playing || doc.Paper.ExportBlocked))) return;
+  const QString own = QString::fromStdString(doc.Paper.FileName);
+  const QString preset =
+      own == "NONAME" || own.isEmpty() ? QString() : QFileInfo(own).completeBaseName() + ".wpe";
+  const QString path = main_.AskFileName(TFileDialogKind::SaveEvents, LastFolder(), preset);
+  if (path.isEmpty()) return;
+  std::vector<std::uint8_t> bytes;
+  if (!ExportEventStream(stream, bytes)) {
+    // A file that stopped at an unknown record could not be imported again: none is
+    // written.
+    main_.Message(TMessageKind::Error, Text(txt::EventExportFailed) + "\n" + path);
+    return;
+  }
+  bool written = false;
+  {
+    TWaitCursor busy;
+    written = main_.FileStore().WriteDurably(Utf8(path), bytes);
+  }
+  if (!written) {
+    main_.Message(TMessageKind::Error, Text(txt::EventWriteFailed) + "\n" + path);
+    return;
+  }
+  SetLastFolder(FolderOf(path));
+  main_.Message(TMessageKind::Information, Text(txt::EventsExported));
+}
+
+void TFileCommands::ImportEventsFromMenu() {
+  const QString path = main_.AskFileName(TFileDialogKind::OpenEvents, LastFolder(), QString());
+  if (path.isEmpty()) return;
+  AskImportEvents(path);
+}
+
+void TFileCommands::AskImportEvents(const QString& path) {
+  main_.EventOptions().Ask([this, path](float scale) {
+    SetLastFolder(FolderOf(path));
+    ImportEvents(path, scale);
+  });
+}
+
+bool TFileCommands::ImportEvents(const QString& path, float scale) {
+  if (!main_.FileStore().Exists(Utf8(path))) {
+    main_.Message(TMessageKind::Error, Text(txt::FileNotFound));
+    return false;
+  }
+  std::vector<std::uint8_t> bytes;
+  TEventFileRead read = TEventFileRead::Unreadable;
+  {
+    TWaitCursor busy;
+    read = ReadEventFile(main_.FileStore(), Utf8(path), bytes);
+  }
+  // The file is checked whole before any window opens, so a refused file draws nothing.
+  if (read != TEventFileRead::Ok) {
+    main_.Message(TMessageKind::Error, read == TEventFileRead::Refused ? Text(txt::DangerousData)
+                                                                       : Text(txt::ReadFailed) + "\n" + path);
+    return false;
+  }
+  TDrawWindow* window = main_.NewDrawWindow();
+  if (!window->StartReplay(bytes, scale)) {
+    window->SetConfirmClose(false);
+    main_.CloseDrawWindow(window);
+    main_.Message(TMessageKind::Error, Text(txt::DangerousData));
+    return false;
+  }
+  window->PlaceForNewPaper();
+  main_.ReplayStarted(*window);
+  return true;
 }
 
 bool TFileCommands::OpenNative(const QString& path) {

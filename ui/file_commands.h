@@ -18,8 +18,9 @@ class TFileCommands {
   explicit TFileCommands(TVTMain& main);
 
   void Open();
-  // By the upper-cased extension: native, bitmap or JPEG; anything else does nothing.
-  // Returns whether a document window was opened.
+  // By the upper-cased extension: native, bitmap or JPEG; an event file asks for the
+  // playback options first; anything else does nothing. Returns whether a document
+  // window was opened.
   bool OpenPath(const QString& path);
   bool OpenNative(const QString& path);
   bool ImportPicture(const QString& path);
@@ -27,6 +28,14 @@ class TFileCommands {
   void SaveAs(const QString& presetName = QString());
   void SaveCopy();
   void Capture();
+  // Event files: export of the active document's history, import from the menu (file
+  // dialog, then the playback options), and the options then import for a named file.
+  void ExportEvents();
+  void ImportEventsFromMenu();
+  void AskImportEvents(const QString& path);
+  // Opens a new document window replaying the file at the scale; a missing, unreadable
+  // or refused file shows its message and opens nothing.
+  bool ImportEvents(const QString& path, float scale);
   void Copy();
   void Paste();
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -35,6 +36,9 @@
 #include "ui/pen_window2.h"
 #include "ui/preview_window.h"
 #include "ui/tools_window.h"
+#include "ui/env_window.h"
+#include "ui/form_event_mul.h"
+#include "ui/select_window.h"
 #include "ui/file_commands.h"
 #include "ui/new_window.h"
 #include "ui/reso_window.h"
@@ -52,6 +56,9 @@ constexpr int kMaxDroppedFiles = 31;
 constexpr int kUpdateIntervalMs = 20;
 // How long the pen rests before the layer window shows the new thumbnails.
 constexpr int kToolRefreshMs = 500;
+// Work one update pass gives a replay when it does not wait between steps: long enough
+// to replay at the core's pace, short enough that input and painting are never held up.
+constexpr qint64 kReplayPassNs = 8'000'000;
 
 std::string Utf8(const QString& s) { return s.toUtf8().toStdString(); }
 
@@ -93,12 +100,20 @@ TVTMain::TVTMain(TSettingsStore& settings, TMsClock* clock, QWidget* parent, QSi
   sizeWindow_ = new TSizeWindow(*this, this);
   resoWindow_ = new TResoWindow(*this, this);
   helpWindow_ = new TEzHelpWindow(texts_, this);
+  eventOptions_ = new TFormEventMul(this);
+  envWindow_ = new TEnvWindow(settings_, [this] { EnvironmentApplied(); }, this);
+  tablet_.SetMapping(envWindow_->TabletMapping());
+  eventWait_ = settings_.ReadBool(kSettingsRootKey, "EventWait", false);
+  updateTimer_->setTimerType(Qt::PreciseTimer);
   CreateToolWindows();
   CreateMenus();
   texts_.Register(this, [this](TLanguage language) { SetTexts(language); });
   texts_.Register(newWindow_, [this](TLanguage language) { newWindow_->SetTexts(language); });
   texts_.Register(sizeWindow_, [this](TLanguage language) { sizeWindow_->SetTexts(language); });
   texts_.Register(resoWindow_, [this](TLanguage language) { resoWindow_->SetTexts(language); });
+  texts_.Register(eventOptions_, [this](TLanguage language) { eventOptions_->SetTexts(language); });
+  texts_.Register(envWindow_, [this](TLanguage language) { envWindow_->SetTexts(language); });
+  texts_.Register(selectWindow_, [this](TLanguage language) { selectWindow_->SetTexts(language); });
   // Proximity events go to the application, never to a widget.
   qApp->installEventFilter(this);
   connect(documentArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
@@ -158,6 +173,8 @@ void TVTMain::CreateToolWindows() {
   toolsWindow_ = new TToolsWindow(*this, this);
   RegisterToolWindow(toolsWindow_);
   connect(this, &TVTMain::LayersRefresh, previewWindow_, &TPreviewWindow::ShowPreview);
+  // The selection list is made but shown by no command; it stays out of Tab's set.
+  selectWindow_ = new TSelectWindow(*this, toolsWindow_->pos(), this);
 }
 
 QString TVTMain::ProductTitle() { return QStringLiteral(VT_PRODUCT_NAME " " VT_VERSION); }
@@ -217,6 +234,14 @@ void TVTMain::CreateMenus() {
       file, "FileSaveCopyItem", txt::FileSaveCopyItem, [this] { files_->SaveCopy(); },
       QKeySequence("Ctrl+Y"));
   file->addSeparator();
+  AddItem(file, "EventImportItem", txt::EventImportItem, [this] { files_->ImportEventsFromMenu(); });
+  AddItem(file, "EventExportItem", txt::EventExportItem, [this] { files_->ExportEvents(); });
+  file->addSeparator();
+  AddItem(file, "EnvWinItem", txt::EnvWinItem, [this] {
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    envWindow_->Open(s ? s->geometry() : QRect());
+  });
+  file->addSeparator();
   AddItem(
       file, "FileExitItem", txt::FileExitItem, [this] { close(); }, QKeySequence("Ctrl+Q"));
 
@@ -249,6 +274,13 @@ void TVTMain::CreateMenus() {
           withWindow([](TDrawWindow& w) { w.ZoomAtCentre(TZoomStep::In, false); }));
   AddItem(view, "ZoomOutItem", txt::ZoomOutItem,
           withWindow([](TDrawWindow& w) { w.ZoomAtCentre(TZoomStep::Out, false); }));
+  view->addSeparator();
+  QAction* wait = AddItem(view, "EventWaitItem", txt::EventWaitItem, [this] { SetEventWait(!eventWait_); });
+  wait->setCheckable(true);
+  wait->setChecked(eventWait_);
+  AddItem(view, "EventStopItem", txt::EventStopItem, withWindow([](TDrawWindow& w) {
+            if (w.Replay()) w.Replay()->RequestStop();
+          }));
   view->addSeparator();
   AddItem(
       view, "CopyItem", txt::CopyItem, [this] { files_->Copy(); }, QKeySequence("Ctrl+C"));
@@ -344,6 +376,11 @@ void TVTMain::UpdateMenuItems() {
     canUndo = m.CanUndo(m.ActiveIndex);
   }
   enable("UndoItem", canUndo);
+  // A replayed history is exported once it has ended; a paper whose pixels came from
+  // outside the events has no history to export.
+  enable("EventExportItem", active && (networking || (!playing && !active->Paper().ExportBlocked)));
+  enable("EventStopItem", playing);
+  if (auto it = items_.find("EventWaitItem"); it != items_.end()) it->second->setChecked(eventWait_);
 }
 
 // ---- Placement and settings ---------------------------------------------------------------
@@ -383,6 +420,7 @@ void TVTMain::RestorePlacement() {
 void TVTMain::SavePlacement() {
   const bool maximized = isMaximized();
   settings_.WriteBool(kSettingsRootKey, "Maximized", maximized);
+  settings_.WriteBool(kSettingsRootKey, "EventWait", eventWait_);
   settings_.WriteBool(kSettingsRootKey, "Japanese", Language() == TLanguage::Japanese);
   if (maximized) return;
   const QRect g = geometry();
@@ -392,8 +430,18 @@ void TVTMain::SavePlacement() {
   settings_.WriteInteger(kSettingsRootKey, "WinHeight", g.height());
 }
 
-std::int32_t TVTMain::JpegQuality() {
-  return std::clamp(settings_.ReadInteger(kSettingsRootKey, "JpegQuality", 80), 1, 100);
+std::int32_t TVTMain::JpegQuality() { return envWindow_->JpegQuality(); }
+
+void TVTMain::SetEventWait(bool wait) {
+  eventWait_ = wait;
+  settings_.WriteBool(kSettingsRootKey, "EventWait", wait);
+  UpdateMenuItems();
+  ChooseSchedule();
+}
+
+void TVTMain::EnvironmentApplied() {
+  tablet_.SetMapping(envWindow_->TabletMapping());
+  if (TDrawWindow* w = ActiveDrawWindow(); w && w->Paper().Ready) w->FullRedraw();
 }
 
 // ---- Start and close ----------------------------------------------------------------------
@@ -770,12 +818,11 @@ void TVTMain::ActivateMain() {
 
 TVTMain::TUpdateNeed TVTMain::UpdateNeed() const {
   TUpdateNeed need = TUpdateNeed::None;
-  for (TDrawWindow* w : DrawWindows()) {
-    const TDrawDocument& d = w->Document();
-    // A replay applies the next step as soon as the last one is shown.
-    if (d.Playing) return TUpdateNeed::Continuous;
-    if (d.Paper.NetMode != 0) need = TUpdateNeed::Periodic;
-  }
+  // A replay applies its next steps as soon as the last ones are shown. Only the active
+  // window replays: one in the background waits, and does not keep the loop spinning.
+  if (TDrawWindow* w = ActiveDrawWindow(); w && w->Document().Playing) return TUpdateNeed::Continuous;
+  for (TDrawWindow* w : DrawWindows())
+    if (w->Document().Paper.NetMode != 0) need = TUpdateNeed::Periodic;
   // Autosave looks at the active document only; it waits for a quiet spell.
   if (TDrawWindow* w = ActiveDrawWindow()) {
     const TDrawDocument& d = w->Document();
@@ -793,7 +840,13 @@ void TVTMain::ChooseSchedule() {
     return;
   }
   // Nothing waits on the timer when there is no work, so the program sleeps when idle.
-  const int interval = need == TUpdateNeed::Continuous ? 0 : kUpdateIntervalMs;
+  int interval = need == TUpdateNeed::Continuous ? 0 : kUpdateIntervalMs;
+  if (need == TUpdateNeed::Continuous && eventWait_) {
+    // The pass comes when the next step is due rather than spinning until it is.
+    TDrawWindow* w = ActiveDrawWindow();
+    const std::uint32_t since = clock_.NowMs() - w->Document().LastReplayStep;
+    interval = since >= TReplayDriver::EventWaitMs ? 0 : static_cast<int>(TReplayDriver::EventWaitMs - since);
+  }
   if (updateTimer_->interval() != interval) updateTimer_->setInterval(interval);
   if (!updateTimer_->isActive()) updateTimer_->start();
 }
@@ -802,10 +855,67 @@ void TVTMain::UpdatePass() {
   TDrawWindow* w = ActiveDrawWindow();
   if (w) {
     TDrawDocument& doc = w->Document();
-    const QString path = DataFolder() + "/" + kAutosaveFileName;
-    RunAutosave(fileStore_, Utf8(path), doc, clock_.NowMs(), doc.KeyHeld);
+    if (!doc.Playing) {
+      const QString path = DataFolder() + "/" + kAutosaveFileName;
+      RunAutosave(fileStore_, Utf8(path), doc, clock_.NowMs(), doc.KeyHeld);
+    }
+    if (doc.Playing && w->Replay()) ReplayPass(*w);
   }
   ChooseSchedule();
+}
+
+void TVTMain::ReplayStarted(TDrawWindow& window) {
+  replayColour_ = window.Document().StrokeEngines[0].Colour();
+  window.RebuildCaption();
+  UpdateMenuItems();
+  ChooseSchedule();
+}
+
+void TVTMain::ReplayPass(TDrawWindow& window) {
+  TReplayDriver& replay = *window.Replay();
+  TDrawDocument& doc = window.Document();
+  TStroke& engine = doc.StrokeEngines[0];
+  QElapsedTimer work;
+  work.start();
+  bool captionChanged = false;
+  bool finished = false;
+  bool layersChanged = false;
+  while (true) {
+    const std::int32_t width = doc.Paper.Width(), height = doc.Paper.Height();
+    const TReplayStep step = replay.Step(eventWait_);
+    captionChanged |= step.captionChanged;
+    finished |= step.finished;
+    if (step.applied && step.result.kindRead) {
+      const std::uint16_t kind = step.result.kind;
+      // A new size fits the window to the paper again, as the size commands do.
+      if (step.result.needsRefresh)
+        window.FullRefresh(doc.Paper.Width() != width || doc.Paper.Height() != height);
+      if (kind >= 256 && kind < 512) layersChanged = true;
+      if (kind <= 4) {
+        // A replayed stroke begins: the brush and colour windows show its brush.
+        if (engine.Changed()) {
+          penWindow_->ShowStroke(engine);
+          engine.ClearChanged();
+        }
+        if (engine.Colour() != replayColour_) {
+          replayColour_ = engine.Colour();
+          colorWindow_->TakeColour(replayColour_);
+        }
+      }
+    }
+    if (!step.applied || finished || eventWait_ || work.nsecsElapsed() >= kReplayPassNs) break;
+  }
+  window.ShowReplay(captionChanged);
+  if (finished) {
+    UpdateMenuItems();
+    emit ToolWindowsRefresh();
+    emit LayersRefresh();
+  } else if (captionChanged) {
+    // Twice a second the preview and the layer window follow the replay.
+    emit LayersRefresh();
+  } else if (layersChanged) {
+    layerWindow_->RefreshList();
+  }
 }
 
 void TVTMain::DocumentActivity(TDrawWindow&) {
@@ -867,6 +977,21 @@ QString TVTMain::AskFileName(TFileDialogKind kind, const QString& folder, const 
       dialog.setAcceptMode(QFileDialog::AcceptSave);
       dialog.setNameFilter(texts_.Text(txt::SaveCopyFilter));
       dialog.setDefaultSuffix("bmp");
+      break;
+    case TFileDialogKind::OpenEvents:
+      dialog.setObjectName("OpenDialogEvent");
+      dialog.setWindowTitle(texts_.Text(txt::EventOpenTitle));
+      dialog.setAcceptMode(QFileDialog::AcceptOpen);
+      dialog.setFileMode(QFileDialog::ExistingFile);
+      dialog.setNameFilter(texts_.Text(txt::EventFilter));
+      dialog.setDefaultSuffix("wpe");
+      break;
+    case TFileDialogKind::SaveEvents:
+      dialog.setObjectName("SaveDialogEvent");
+      dialog.setWindowTitle(texts_.Text(txt::EventSaveTitle));
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setNameFilter(texts_.Text(txt::EventFilter));
+      dialog.setDefaultSuffix("wpe");
       break;
   }
   if (!name.isEmpty() && name != "*.wpb") dialog.selectFile(name);

@@ -43,9 +43,12 @@ class TFileCommands;
 class TNewWindow;
 class TSizeWindow;
 class TResoWindow;
+class TFormEventMul;
+class TEnvWindow;
+class TSelectWindow;
 
 // Which file dialog a command wants; tests answer them without a dialog.
-enum class TFileDialogKind { OpenBitmap, SaveBitmap, SaveCopy };
+enum class TFileDialogKind { OpenBitmap, SaveBitmap, SaveCopy, OpenEvents, SaveEvents };
 
 // The frame window: the menus, the status bar, a multiple-document area holding the
 // document windows, the live brush with the pen routines and the tool state, and the
@@ -90,6 +93,14 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   TFileCommands& Files() { return *files_; }
   TFileStore& FileStore() { return fileStore_; }
   std::int32_t JpegQuality();
+  TFormEventMul& EventOptions() { return *eventOptions_; }
+  TEnvWindow& EnvWindow() { return *envWindow_; }
+  TSelectWindow& SelectWindow() { return *selectWindow_; }
+  // Whether a replay waits 8 ms between steps (the View menu's check).
+  bool EventWait() const { return eventWait_; }
+  void SetEventWait(bool wait);
+  // An imported event file began to play in the window: the update pass takes it over.
+  void ReplayStarted(TDrawWindow& window);
 
   // Tests replace the modal parts: message boxes and file dialogs.
   using TMessageHook = std::function<bool(TMessageKind, const QString&)>;
@@ -101,7 +112,8 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   void SetScreenSize(QSize size) { screenSize_ = size; }
   QSize ScreenSize() const;
   // What the update pass has to do: nothing (its timer stops), a pass every 20 ms
-  // (autosave waiting for a quiet spell, a shared paper), or passes back to back (a replay).
+  // (autosave waiting for a quiet spell, a shared paper), or passes back to back (a replay
+  // in the active window; with the wait on, one pass per step every 8 ms).
   enum class TUpdateNeed { None, Periodic, Continuous };
   TUpdateNeed UpdateNeed() const;
   // Stops and starts the update pass as the documents need it.
@@ -193,6 +205,12 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   // The pen left the tablet: the eraser end's brush switch ends.
   void PenLeft();
   void OpenWaitingFiles();
+  // The replay steps of one update pass in the active window: with the wait on, one step
+  // once 8 ms have passed; otherwise steps until a few milliseconds of work are done, so
+  // that the window stays responsive while a long file replays at the core's pace.
+  void ReplayPass(TDrawWindow& window);
+  // The environment window's OK: the new quality and tablet mapping take effect.
+  void EnvironmentApplied();
 
   TSettingsStore& settings_;
   TQtClock systemClock_;
@@ -219,6 +237,12 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   TLayerWindow* layerWindow_ = nullptr;
   TPreviewWindow* previewWindow_ = nullptr;
   TToolsWindow* toolsWindow_ = nullptr;
+  TFormEventMul* eventOptions_ = nullptr;
+  TEnvWindow* envWindow_ = nullptr;
+  TSelectWindow* selectWindow_ = nullptr;
+  bool eventWait_ = false;
+  // The colour the colour window last showed for a replayed stroke.
+  std::uint32_t replayColour_ = 0;
   QTimer* layerRefresh_ = nullptr;
   TMessageHook messageHook_;
   TFileDialogHook fileDialogHook_;

@@ -186,9 +186,19 @@ void TPenWindow2::SetCaption(const QString& suffix) {
 
 void TPenWindow2::SetCaption(const TUiText& text) { SetCaption(QString::fromUtf8(text.In(language_))); }
 
-void TPenWindow2::KindCaption() { SetCaption(txt::PenKindNames[static_cast<int>(host_.Brush().Kind())]); }
+void TPenWindow2::KindCaption() { SetCaption(txt::PenKindNames[static_cast<int>(Shown().Kind())]); }
+
+const TStroke& TPenWindow2::Shown() const { return replayed_ ? *replayed_ : host_.Brush(); }
+
+void TPenWindow2::ShowStroke(const TStroke& stroke) {
+  if (!replayed_) replayed_ = std::make_unique<TStroke>();
+  replayed_->TakeBrushOf(stroke);
+  SetCaption(txt::PenKindNames[static_cast<int>(stroke.Kind())]);
+  paintBox_->update();
+}
 
 void TPenWindow2::Show(bool withCaption) {
+  if (!Playing()) replayed_.reset();
   // The program answers BrushChanged() by showing the brush again; the caption this
   // window has just set (a value, a switch) stays.
   if (withCaption && !announcing_) KindCaption();
@@ -456,7 +466,7 @@ void TPenWindow2::MakeImages(qreal dpr) {
 }
 
 int TPenWindow2::SliderValue(TSlider slider) const {
-  const TStroke& brush = host_.Brush();
+  const TStroke& brush = Shown();
   double v = 0;
   switch (kSliders[slider].param) {
     case TBrushParam::MIN:
@@ -473,7 +483,7 @@ int TPenWindow2::SliderValue(TSlider slider) const {
 }
 
 void TPenWindow2::DrawSizePreview(QPainter& p) {
-  const TStroke& brush = host_.Brush();
+  const TStroke& brush = Shown();
   double zoom = 1.0;
   if (TDrawWindow* w = host_.ActiveDrawWindow()) zoom = w->Paper().Display.ZoomFactor();
   // A paper pixel at 100 % is one device pixel, as in the document window.
@@ -497,7 +507,7 @@ void TPenWindow2::DrawSizePreview(QPainter& p) {
 }
 
 void TPenWindow2::DrawCurve(QPainter& p) {
-  const TStroke& brush = host_.Brush();
+  const TStroke& brush = Shown();
   if (brush.GAMMA() != lastGamma_ || curve_.isNull()) {
     QImage img(kCurveImage, kCurveImage, QImage::Format_RGB32);
     img.fill(Qt::white);
@@ -523,7 +533,7 @@ void TPenWindow2::DrawCurve(QPainter& p) {
 void TPenWindow2::Compose() {
   const qreal dpr = paintBox_->devicePixelRatioF();
   if (dpr != imagesDpr_) MakeImages(dpr);
-  const TStroke& brush = host_.Brush();
+  const TStroke& brush = Shown();
   const TBrushKind kind = brush.Kind();
   const int tab = TabOf(kind);
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include <QColor>
@@ -105,6 +106,9 @@ class TPenWindow2 : public TToolWindow {
 
   // Redraws from host.Brush(); with caption the window caption names the brush kind.
   void Show(bool withCaption);
+  // Shows another brush's settings (a replayed stroke's) until the next Show while the
+  // active document is not replaying; the program's brush is not touched.
+  void ShowStroke(const TStroke& stroke);
   // Selects the tab of a kind and loads its selected preset, as the kind keys and the
   // pen's eraser end want it. Both blur kinds go through the blur tab, whose double-click
   // choice decides between the former and the new blur.
@@ -139,6 +143,8 @@ class TPenWindow2 : public TToolWindow {
   void AlphaTimerTimer();
 
   bool Playing() const;
+  // The brush the window shows: a replayed one, else the program's.
+  const TStroke& Shown() const;
   void StepSlider(TSlider slider, int direction, bool repeat);
   bool DragSlider(TSlider slider, int px);
   bool DragCurve(int px);
@@ -178,6 +184,8 @@ class TPenWindow2 : public TToolWindow {
   // What the box shows, and the picture a tab change fades from.
   QImage buffer_;
   QImage fadeFrom_;
+  // A replayed stroke's brush while the window shows it.
+  std::unique_ptr<TStroke> replayed_;
 };
 
 }  // namespace vt

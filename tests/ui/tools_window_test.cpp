@@ -37,7 +37,9 @@ TEST_F(ToolsWindowTest, ACellChoosesItsToolAndTheRectangleRowItsMode) {
     const TIntRect cell = TToolMode::CellRect(c.type, c.fill);
     Click(QPoint(cell.x + cell.w / 2, cell.y + cell.h / 2));
     EXPECT_EQ(main->Tools().Type(), c.type);
-    if (c.type == TToolType::Rect) EXPECT_EQ(main->Tools().FillMode(), c.fill);
+    if (c.type == TToolType::Rect) {
+      EXPECT_EQ(main->Tools().FillMode(), c.fill);
+    }
   }
 }
 
