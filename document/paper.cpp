@@ -136,14 +136,15 @@ void TPaper::RecompositeStroke(TStroke& stroke, std::int32_t left, std::int32_t 
   // layer through the mask. The other kinds paint the working copy directly.
   const TBrushKind kind = stroke.Kind();
   if (kind == TBrushKind::Pen || kind == TBrushKind::NewBlur) {
-    if (deferDisplay_ && NetMode == 0) {
+    if ((deferDisplay_ || batch_.open) && NetMode == 0) {
       deferredRebuild_ = {true, l, kind, stroke.Colour()};
+      if (batch_.open) BatchDirty(left, top, w, h);
       return;
     }
     FlushDeferredRebuild();
     RebuildWorkingCopy(l, kind, stroke.Colour(), left, top, w, h);
   }
-  if (deferDisplay_) return;
+  if (deferDisplay_ || BatchDirty(left, top, w, h)) return;
   LayerManager->CompositeRect(Composite, {left, top, w, h}, 1u << l);
   UpdatePreviewRect(left, top, w, h);
   PaintRect(left, top, w, h);
@@ -172,6 +173,66 @@ void TPaper::FlushDeferredRebuild() {
   LayerManager->WorkMask(d.layer).ForEachLiveTile([&](std::int32_t x, std::int32_t y) {
     RebuildWorkingCopy(d.layer, d.kind, d.colour, x, y, TBlock::TileSize, TBlock::TileSize);
   });
+}
+
+void TPaper::BeginDisplayBatch() {
+  if (batch_.open) return;
+  batch_.open = true;
+  batch_.all = false;
+  std::fill(batch_.tiles.begin(), batch_.tiles.end(), std::uint8_t{0});
+}
+
+bool TPaper::BatchDirty(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+  if (!batch_.open) return false;
+  const TIntRect r = Intersect({x, y, w, h}, {0, 0, Width(), Height()});
+  if (r.w <= 0 || r.h <= 0 || batch_.all) return true;
+  constexpr std::int32_t t = TBlock::TileSize, g = TDisplayBatch::Grid;
+  const std::int32_t c1 = std::min((r.x + r.w - 1) / t, g - 1), r1 = std::min((r.y + r.h - 1) / t, g - 1);
+  for (std::int32_t row = r.y / t; row <= r1; ++row)
+    for (std::int32_t col = r.x / t; col <= c1; ++col) batch_.tiles[static_cast<std::size_t>(row * g + col)] = 1;
+  return true;
+}
+
+void TPaper::EndDisplayBatch() {
+  if (!batch_.open) return;
+  batch_.open = false;
+  if (deferDisplay_ || !LayerManager) return;
+  // The open strokes' working copies are rebuilt first: the composite shows them in
+  // place of their layers, as each segment would have.
+  FlushDeferredRebuild();
+  if (batch_.all) {
+    AfterPaperChange();
+    return;
+  }
+  std::uint32_t working = 0;
+  for (std::int32_t slot = 0; slot < LayerManager->Flow.SlotCount(); ++slot)
+    if (LayerManager->Flow.SlotLocked(slot) && ValidLayer(LayerManager->Flow.SlotLayer(slot)))
+      working |= 1u << LayerManager->Flow.SlotLayer(slot);
+  constexpr std::int32_t t = TBlock::TileSize, g = TDisplayBatch::Grid;
+  // Each row of tiles in runs of changed tiles.
+  std::vector<TIntRect> runs;
+  for (std::int32_t row = 0; row < g && row * t < Height(); ++row) {
+    for (std::int32_t col = 0; col < g && col * t < Width();) {
+      if (!batch_.tiles[static_cast<std::size_t>(row * g + col)]) {
+        ++col;
+        continue;
+      }
+      std::int32_t end = col;
+      while (end < g && batch_.tiles[static_cast<std::size_t>(row * g + end)]) ++end;
+      const TIntRect r = Intersect({col * t, row * t, (end - col) * t, t}, {0, 0, Width(), Height()});
+      if (r.w > 0 && r.h > 0) runs.push_back(r);
+      col = end;
+    }
+  }
+  // The whole composite first: a preview pixel averages paper pixels on both sides of a
+  // tile edge, and must not read a neighbouring run that is still stale. The preview pixels
+  // whose boxes reach into a run from outside it are refreshed as well.
+  for (const TIntRect& r : runs) LayerManager->CompositeRect(Composite, r, working);
+  for (const TIntRect& run : runs) {
+    const TIntRect r = Intersect({run.x - 1, run.y - 1, run.w + 2, run.h + 2}, {0, 0, Width(), Height()});
+    UpdatePreviewRect(r.x, r.y, r.w, r.h);
+  }
+  for (const TIntRect& r : runs) PaintRect(r.x, r.y, r.w, r.h);
 }
 
 void TPaper::RecompositeAll() {
@@ -235,6 +296,7 @@ void TPaper::PaintWindow() {
 }
 
 void TPaper::ShowRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+  if (BatchDirty(x, y, w, h)) return;
   RecompositeRect(x, y, w, h);
   UpdatePreviewRect(x, y, w, h);
   PaintRect(x, y, w, h);
@@ -242,6 +304,10 @@ void TPaper::ShowRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32
 
 void TPaper::AfterPaperChange() {
   if (deferDisplay_) return;
+  if (batch_.open) {
+    batch_.all = true;
+    return;
+  }
   RecompositeAll();
   UpdatePreview();
   PaintWindow();

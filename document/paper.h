@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "brush/event_packet.h"
 #include "brush/stroke.h"
@@ -108,6 +109,13 @@ class TPaper {
   // working copies exact but skip the display composite; RecompositeAll catches up.
   void SetDeferDisplay(bool defer);
   void SetPaintSink(TPaintSink* sink) { sink_ = sink; }
+  // A batch of changes shown at once (the replay steps of one update pass): while it is
+  // open, layers, working copies and thumbnails stay exact, but the display composite, the
+  // preview and the paint of each change wait; EndDisplayBatch does them once for every
+  // 64 x 64 tile that changed, rather than once for every overlapping stroke segment. The
+  // picture shown afterwards is the one the changes shown one by one would have left.
+  void BeginDisplayBatch();
+  void EndDisplayBatch();
 
   std::string FileName;
   bool ExportBlocked = false;
@@ -139,8 +147,18 @@ class TPaper {
   // Performs a rebuild that deferred display put off, over every live mask tile.
   void FlushDeferredRebuild();
 
+  // Records a changed rectangle while a display batch is open; true when it did.
+  bool BatchDirty(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
+
   TPaintSink* sink_ = nullptr;
   bool deferDisplay_ = false;
+  // The open display batch: the tiles changed so far, or the whole paper.
+  struct TDisplayBatch {
+    static constexpr std::int32_t Grid = 100;
+    bool open = false;
+    bool all = false;
+    std::vector<std::uint8_t> tiles = std::vector<std::uint8_t>(Grid * Grid);
+  } batch_;
   // While display is deferred offline, a pen or new-blur stroke rebuilds its working
   // copy once, when it ends, rather than after every segment: nothing looks at the copy
   // before then, and the mask only grows, so the result is the same.

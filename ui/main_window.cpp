@@ -880,6 +880,11 @@ void TVTMain::ReplayPass(TDrawWindow& window) {
   bool captionChanged = false;
   bool finished = false;
   bool layersChanged = false;
+  bool fullRefresh = false;
+  bool resized = false;
+  // The steps of the pass are shown together: each changed tile is composited and
+  // painted once, not once per overlapping stroke segment.
+  doc.Paper.BeginDisplayBatch();
   while (true) {
     const std::int32_t width = doc.Paper.Width(), height = doc.Paper.Height();
     const TReplayStep step = replay.Step(eventWait_);
@@ -887,9 +892,8 @@ void TVTMain::ReplayPass(TDrawWindow& window) {
     finished |= step.finished;
     if (step.applied && step.result.kindRead) {
       const std::uint16_t kind = step.result.kind;
-      // A new size fits the window to the paper again, as the size commands do.
-      if (step.result.needsRefresh)
-        window.FullRefresh(doc.Paper.Width() != width || doc.Paper.Height() != height);
+      fullRefresh |= step.result.needsRefresh;
+      resized |= doc.Paper.Width() != width || doc.Paper.Height() != height;
       if (kind >= 256 && kind < 512) layersChanged = true;
       if (kind <= 4) {
         // A replayed stroke begins: the brush and colour windows show its brush.
@@ -905,6 +909,9 @@ void TVTMain::ReplayPass(TDrawWindow& window) {
     }
     if (!step.applied || finished || eventWait_ || work.nsecsElapsed() >= kReplayPassNs) break;
   }
+  doc.Paper.EndDisplayBatch();
+  // A new size fits the window to the paper again, as the size commands do.
+  if (fullRefresh) window.FullRefresh(resized);
   window.ShowReplay(captionChanged);
   if (finished) {
     UpdateMenuItems();

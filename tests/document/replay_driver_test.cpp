@@ -241,6 +241,86 @@ TEST(ReplayDriver, HeadlessReplayMatchesTheSteppedOne) {
   EXPECT_EQ(ExportOf(headless), file);
 }
 
+// Records which paper pixels the paper asked its window to repaint.
+class TCoverageSink : public TPaintSink {
+ public:
+  void Reset(std::int32_t w, std::int32_t h) {
+    width_ = w;
+    covered_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), false);
+    all_ = false;
+  }
+  void PaintWindow() override { all_ = true; }
+  void PaintRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) override {
+    const std::int32_t height = width_ > 0 ? static_cast<std::int32_t>(covered_.size()) / width_ : 0;
+    for (std::int32_t yy = std::max(y, 0); yy < std::min(y + h, height); ++yy)
+      for (std::int32_t xx = std::max(x, 0); xx < std::min(x + w, width_); ++xx)
+        covered_[static_cast<std::size_t>(yy * width_ + xx)] = true;
+  }
+  bool Covered(std::int32_t x, std::int32_t y) const {
+    return all_ || covered_[static_cast<std::size_t>(y * width_ + x)];
+  }
+
+ private:
+  std::int32_t width_ = 0;
+  std::vector<bool> covered_;
+  bool all_ = false;
+};
+
+// A window shows the replay steps of one update pass together. After every batch the
+// composite is the one the steps shown one by one leave, the preview is exact, and every
+// pixel that changed was repainted.
+TEST(ReplayDriver, StepsShownInBatchesLeaveThePictureTheStepsShownOneByOneLeave) {
+  TDrawDocument live;
+  const Bytes file = Recorded(live, 150, 110, 15);
+  for (const std::int32_t batch : {1, 7, 61, 1000}) {
+    TDrawDocument single, batched;
+    TFakeClock clock;
+    TReplayDriver a(single, clock), b(batched, clock);
+    ASSERT_TRUE(a.Import(file.data(), file.size(), 1.0f));
+    ASSERT_TRUE(b.Import(file.data(), file.size(), 1.0f));
+    TCoverageSink sink;
+    batched.Paper.SetPaintSink(&sink);
+    for (std::int32_t round = 0; batched.Playing && round < 100000; ++round) {
+      const std::vector<std::uint32_t> before = test::Pixels(batched.Paper.Composite);
+      sink.Reset(batched.Paper.Width(), batched.Paper.Height());
+      // A record that changes the whole picture asks the window for a full refresh: the
+      // window without batches does it at once, the batching one after the batch.
+      bool refresh = false;
+      batched.Paper.BeginDisplayBatch();
+      for (std::int32_t i = 0; i < batch && batched.Playing; ++i) {
+        refresh |= b.Step(false).result.needsRefresh;
+        if (a.Step(false).result.needsRefresh) {
+          single.Paper.RecompositeAll();
+          single.Paper.UpdatePreview();
+        }
+      }
+      batched.Paper.EndDisplayBatch();
+      if (refresh) {
+        batched.Paper.RecompositeAll();
+        batched.Paper.UpdatePreview();
+        sink.PaintWindow();
+      }
+      ASSERT_EQ(test::Pixels(batched.Paper.Composite), test::Pixels(single.Paper.Composite))
+          << "batch " << batch << ", round " << round;
+      // The preview is the one a full refresh of it gives.
+      const std::vector<std::uint32_t> preview = test::Pixels(batched.Paper.PreviewImage);
+      batched.Paper.UpdatePreview();
+      ASSERT_EQ(preview, test::Pixels(batched.Paper.PreviewImage)) << "batch " << batch << ", round " << round;
+      const std::vector<std::uint32_t> after = test::Pixels(batched.Paper.Composite);
+      if (after.size() != before.size()) continue;  // a new size repaints everything
+      for (std::int32_t y = 0; y < batched.Paper.Height(); ++y)
+        for (std::int32_t x = 0; x < batched.Paper.Width(); ++x) {
+          const std::size_t i = static_cast<std::size_t>(y * batched.Paper.Width() + x);
+          if (after[i] != before[i]) {
+            ASSERT_TRUE(sink.Covered(x, y)) << x << "," << y << " batch " << batch;
+          }
+        }
+    }
+    EXPECT_FALSE(single.Playing);
+    batched.Paper.SetPaintSink(nullptr);
+  }
+}
+
 // ---- Golden replay -----------------------------------------------------------------------
 
 std::uint64_t Checksum(const TPX& px) {
