@@ -58,6 +58,21 @@ inline constexpr TUiText CaptureFailed{"キャプチャを保存できません�
 inline constexpr TUiText UnknownSaveFormat{"この拡張子の形式では保存できません（.wpb .bmp .jpg）：",
                                            "Can not save in this format (use .wpb, .bmp or .jpg):"};
 
+// Recovery from the journals after the program did not end normally.
+inline constexpr TUiText JournalRecoveryQuestion{
+    "前回、プログラムが正常に終了しませんでした。次の絵を復元できます。復元しますか？",
+    "The program did not end normally last time. These pictures can be recovered. Recover them?"};
+inline constexpr TUiText JournalRecoveredPart{
+    "次の絵は、記録の一部が読めなかったため、読めた所までを復元しました。絵を確かめてください：",
+    "Part of the record of these pictures could not be read; they were recovered up to it. Please check them:"};
+inline constexpr TUiText JournalUntrusted{
+    "次の記録は信頼できないため復元しませんでした。ファイルはそのまま残してあります：",
+    "These records could not be trusted and were not recovered. The files were kept as they are:"};
+inline constexpr TUiText JournalOff{
+    "復元用の記録を書き込めません（ディスクの空きや書き込み権限を確かめてください）。書き込めるようになるまで、異常終了した時の復元はできません。描画はそのまま続けられます。",
+    "The recovery record cannot be written (check the free disk space and the data folder's permissions). "
+    "Until writing works again, a crash cannot be recovered. You can go on drawing."};
+inline constexpr TUiText UntitledDocument{"（名前なし）", "(untitled)"};
 inline constexpr TUiText UploadFormatQuestion{
     "この形式の画像は lanternworks のサイトにアップロードできませんが、宜しいですか？",
     "Pictures in this format can not be uploaded to the lanternworks site, OK?"};

@@ -159,6 +159,7 @@ bool TFileCommands::OpenNative(const QString& path) {
   if (outcome == TLoadOutcome::BrokenHistory) main_.Message(TMessageKind::Warning, Text(txt::BrokenHistory));
   doc.Paper.FileName = Utf8(path);
   window->PlaceForNewPaper();
+  main_.JournalCatchUp(*window);
   return true;
 }
 
@@ -178,6 +179,7 @@ bool TFileCommands::ImportPicture(const QString& path) {
   }
   window->Document().Paper.FileName = Utf8(path);
   window->PlaceForNewPaper();
+  main_.JournalCatchUp(*window);
   return true;
 }
 
@@ -230,6 +232,7 @@ void TFileCommands::SaveAs(const QString& presetName) {
   if (!WriteByExtension(*window, path)) return;
   window->Document().Paper.FileName = Utf8(path);
   window->RebuildCaption();
+  main_.JournalCatchUp(*window);
 }
 
 void TFileCommands::SaveCopy() {
@@ -302,6 +305,8 @@ void TFileCommands::Paste() {
   paper.SetExportBlocked(true);
   window->FullRedraw();
   window->RebuildCaption();
+  // The pasted pixels are not events: the journal starts again from a snapshot.
+  main_.JournalCatchUp(*window);
 }
 
 }  // namespace vt

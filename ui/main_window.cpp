@@ -69,6 +69,7 @@ TVTMain::TVTMain(TSettingsStore& settings, TMsClock* clock, QWidget* parent, QSi
       settings_(settings),
       clock_(clock ? *clock : systemClock_),
       pen_(penStroke_, clock_),
+      journalFolder_(Utf8(JournalFolder())),
       screenSize_(screenSize) {
   setObjectName("VTMain");
   setWindowTitle(ProductTitle());
@@ -129,6 +130,9 @@ TVTMain::TVTMain(TSettingsStore& settings, TMsClock* clock, QWidget* parent, QSi
 // The tool windows go first, while everything they use of the main window still exists.
 TVTMain::~TVTMain() {
   closing_ = true;
+  // The program ends normally: nothing is left to recover.
+  for (auto& [window, journal] : journals_) journal->Discard();
+  journals_.clear();
   for (QPointer<QWidget>& w : toolWindows_) delete w.data();
   // Document windows, too, go while the main window is whole: their destruction is
   // watched by it. Closed ones wait for deletion outside the area's list, so all of the
@@ -175,6 +179,12 @@ void TVTMain::CreateToolWindows() {
   connect(this, &TVTMain::LayersRefresh, previewWindow_, &TPreviewWindow::ShowPreview);
   // The selection list is made but shown by no command; it stays out of Tab's set.
   selectWindow_ = new TSelectWindow(*this, toolsWindow_->pos(), this);
+}
+
+QString TVTMain::JournalFolder() {
+  const QString folder = DataFolder() + "/journals";
+  QDir().mkpath(folder);
+  return folder;
 }
 
 QString TVTMain::ProductTitle() { return QStringLiteral(VT_PRODUCT_NAME " " VT_VERSION); }
@@ -457,7 +467,9 @@ void TVTMain::StartUp(const QStringList& files) {
     if (w) w->show();
 
   const QString autosave = DataFolder() + "/" + kAutosaveFileName;
-  if (QFileInfo::exists(autosave)) {
+  // The journals hold every finished event; the autosave only comes back without them.
+  if (RecoverJournals()) {
+  } else if (QFileInfo::exists(autosave)) {
     Message(TMessageKind::Information, texts_.Text(txt::RecoveryNotice));
     if (files_->OpenNative(autosave)) {
       TDrawWindow* w = ActiveDrawWindow();
@@ -526,7 +538,18 @@ TDrawWindow* TVTMain::NewDrawWindow() {
   const int n = static_cast<int>(documentArea_->subWindowList().size());
   sub->resize(480, 360);
   sub->move(16 * (n - 1), 16 * (n - 1));
-  connect(window, &QObject::destroyed, this, [this] {
+  // A name no journal on disk has, those of an earlier run waiting for recovery included.
+  std::string journalName;
+  do {
+    journalName = "doc-" + std::to_string(QCoreApplication::applicationPid()) + "-" + std::to_string(++journalCount_);
+  } while (journalFolder_.Exists(journalName + kJournalSuffix));
+  journals_[window] = std::make_unique<TJournal>(journalFolder_, journalName);
+  connect(window, &QObject::destroyed, this, [this, window] {
+    // A closed document leaves nothing to recover.
+    if (auto it = journals_.find(window); it != journals_.end()) {
+      it->second->Discard();
+      journals_.erase(it);
+    }
     if (!closing_)
       QTimer::singleShot(0, this, [this] {
         UpdateMenuItems();
@@ -562,6 +585,7 @@ void TVTMain::OpenNewPaper(std::int32_t width, std::int32_t height) {
   doc.StrokeStreams[0].RecordPaperNew(width, height);
   window->PlaceForNewPaper();
   UpdateMenuItems();
+  JournalCatchUp(*window);
 }
 
 void TVTMain::PaperSizeChanged() {
@@ -576,6 +600,7 @@ void TVTMain::PaperSizeChanged() {
   w->CentreScrollBars();
   w->FullRedraw();
   UpdateMenuItems();
+  JournalCatchUp(*w);
   emit LayersRefresh();
 }
 
@@ -603,6 +628,7 @@ void TVTMain::PaperWide(TEventKind kind, bool fitAndCentre) {
     w->FullRefresh(fitAndCentre);
   }
   UpdateMenuItems();
+  JournalCatchUp(*w);
 }
 
 void TVTMain::PaperColour() {
@@ -614,6 +640,7 @@ void TVTMain::PaperColour() {
   doc.Paper.Command(doc.OwnStream(), doc.StrokeEngines[static_cast<std::size_t>(doc.OwnSlot())],
                     TEventKind::PaperColour, a);
   w->FullRefresh(false);
+  JournalCatchUp(*w);
 }
 
 void TVTMain::SelectionCommand(TDrawWindow& window, bool fill) {
@@ -864,6 +891,59 @@ void TVTMain::UpdatePass() {
   ChooseSchedule();
 }
 
+void TVTMain::JournalCatchUp(TDrawWindow& window) {
+  auto it = journals_.find(&window);
+  if (it == journals_.end()) return;
+  const bool ok = it->second->CatchUp(window.Document(), clock_.NowMs());
+  if (ok) {
+    bool all = true;
+    for (const auto& [w, journal] : journals_) all = all && (journal->Working() || !journal->Started());
+    if (all) journalOffTold_ = false;  // a later failure is told again
+    return;
+  }
+  if (journalOffTold_) return;
+  journalOffTold_ = true;
+  Message(TMessageKind::Warning, texts_.Text(txt::JournalOff));
+}
+
+bool TVTMain::RecoverJournals() {
+  const std::vector<TJournalInfo> found = FindJournals(journalFolder_);
+  if (found.empty()) return false;
+  const auto shown = [this](const std::string& name) {
+    return name.empty() || name == "NONAME" ? texts_.Text(txt::UntitledDocument) : QString::fromStdString(name);
+  };
+  QString list;
+  for (const TJournalInfo& j : found) list += "\n  " + shown(j.documentName);
+  if (!Message(TMessageKind::Question, texts_.Text(txt::JournalRecoveryQuestion) + list)) {
+    for (const TJournalInfo& j : found) RemoveJournal(journalFolder_, j.name);
+    return true;
+  }
+  QString part, untrusted;
+  for (const TJournalInfo& j : found) {
+    TDrawWindow* window = nullptr;
+    TRecoveryResult result;
+    {
+      const TWaitCursor wait;
+      window = NewDrawWindow();
+      result = RecoverJournal(journalFolder_, j.name, window->Document());
+    }
+    if (result.outcome == TRecoveryOutcome::Untrusted) {
+      CloseDrawWindow(window);
+      untrusted += "\n  " + JournalFolder() + "/" + QString::fromStdString(SetAsideJournal(journalFolder_, j.name));
+      continue;
+    }
+    if (result.outcome == TRecoveryOutcome::Part) part += "\n  " + shown(result.documentName);
+    window->PlaceForNewPaper();
+    // The document's own journal holds it now; the old one goes.
+    JournalCatchUp(*window);
+    RemoveJournal(journalFolder_, j.name);
+  }
+  if (!part.isEmpty()) Message(TMessageKind::Warning, texts_.Text(txt::JournalRecoveredPart) + part);
+  if (!untrusted.isEmpty()) Message(TMessageKind::Warning, texts_.Text(txt::JournalUntrusted) + untrusted);
+  UpdateMenuItems();
+  return true;
+}
+
 void TVTMain::ReplayStarted(TDrawWindow& window) {
   replayColour_ = window.Document().StrokeEngines[0].Colour();
   window.RebuildCaption();
@@ -914,6 +994,7 @@ void TVTMain::ReplayPass(TDrawWindow& window) {
   if (fullRefresh) window.FullRefresh(resized);
   window.ShowReplay(captionChanged);
   if (finished) {
+    JournalCatchUp(window);
     UpdateMenuItems();
     emit ToolWindowsRefresh();
     emit LayersRefresh();
@@ -925,7 +1006,8 @@ void TVTMain::ReplayPass(TDrawWindow& window) {
   }
 }
 
-void TVTMain::DocumentActivity(TDrawWindow&) {
+void TVTMain::DocumentActivity(TDrawWindow& from) {
+  JournalCatchUp(from);
   ChooseSchedule();
   UpdateMenuItems();
   layerRefresh_->start();

@@ -14,7 +14,9 @@
 #include "brush/tool_mode.h"
 #include "document/pen_pipeline.h"
 #include "document/ui_text.h"
+#include "document/journal.h"
 #include "platform/posix_file_store.h"
+#include "platform/posix_journal_folder.h"
 #include "platform/qt_pressure_source.h"
 #include "platform/qt_clock.h"
 #include "ui/draw_window_host.h"
@@ -101,6 +103,11 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   void SetEventWait(bool wait);
   // An imported event file began to play in the window: the update pass takes it over.
   void ReplayStarted(TDrawWindow& window);
+  // The window's journal takes what its history gained (after every stroke, command, open,
+  // save); the first failure to write it is told once.
+  void JournalCatchUp(TDrawWindow& window);
+  // The folder of the documents' journals.
+  static QString JournalFolder();
 
   // Tests replace the modal parts: message boxes and file dialogs.
   using TMessageHook = std::function<bool(TMessageKind, const QString&)>;
@@ -205,6 +212,9 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   // The pen left the tablet: the eraser end's brush switch ends.
   void PenLeft();
   void OpenWaitingFiles();
+  // At start-up: offers to rebuild the documents whose journals a program that did not end
+  // normally left behind. Returns whether there were any.
+  bool RecoverJournals();
   // The replay steps of one update pass in the active window: with the wait on, one step
   // once 8 ms have passed; otherwise steps until a few milliseconds of work are done, so
   // that the window stays responsive while a long file replays at the core's pace.
@@ -241,6 +251,10 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   TEnvWindow* envWindow_ = nullptr;
   TSelectWindow* selectWindow_ = nullptr;
   bool eventWait_ = false;
+  TPosixJournalFolder journalFolder_;
+  std::map<const TDrawWindow*, std::unique_ptr<TJournal>> journals_;
+  int journalCount_ = 0;
+  bool journalOffTold_ = false;
   // The colour the colour window last showed for a replayed stroke.
   std::uint32_t replayColour_ = 0;
   QTimer* layerRefresh_ = nullptr;

@@ -2,9 +2,10 @@
 # The program as a person uses it, in a real X server: start it on a private virtual
 # display, make a new paper (Ctrl+N, Return), paint one stroke with the mouse, save it
 # through the Save-as dialog (Ctrl+S), dismiss the "Saved image." box, start the program a
-# second time with the saved file (it hands the file to the running copy and ends), quit
-# (Ctrl+Q) and answer Yes, then check the saved file with the command-line tool: a
-# 480 x 320 paper holding exactly one pen stroke.
+# second time with the saved file (it hands the file to the running copy and ends), kill
+# the program, start it again and accept the recovery of its documents, save the recovered
+# one again, quit (Ctrl+Q) and answer Yes, then check the saved file with the command-line
+# tool: a 480 x 320 paper holding exactly one pen stroke.
 #
 #   tests/e2e/paint_and_save.sh BIN_DIR
 #
@@ -62,7 +63,7 @@ trap 'say "FAIL: interrupted or out of time"; exit 1' INT TERM HUP
 
 # The whole check is bounded even if a step hangs: the watchdog ends the script, whose
 # exit trap then ends the program and the display. It stops by itself when the script ends.
-limit=$((60 * scale))
+limit=$((90 * scale))
 (
   for ((i = 0; i < limit * 5; i++)); do
     sleep 0.2
@@ -275,6 +276,34 @@ else
   sleep "$scale"
 fi
 shot "second-start-opened-file"
+
+# ---- A crash -------------------------------------------------------------------------------
+
+# The program is killed outright; the next start offers to recover both documents from
+# their journals (Yes is the question's mnemonic), and Ctrl+S saves the recovered one in
+# front again under its name: the file read back at the end must still hold the stroke.
+kill -9 "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+say "killed the program"
+"$app" >"$work/app2.log" 2>&1 &
+app_pid=$!
+wait_until "recovery question after the restart" "$wait_window" find_dialog
+shot "recovery-question"
+say "question \"$(xdotool getwindowname "$dialog")\": y"
+keys "$dialog" y
+wait_until "closing of the recovery question" "$wait_dialog" no_dialog
+if [ "$have_import" -eq 1 ] && command -v convert >/dev/null; then
+  wait_until "recovered paper on the screen" "$wait_window" find_paper
+fi
+shot "recovered"
+main=""
+wait_until "main window titled vellumTide" "$wait_window" main_window
+rm -f "$out"
+keys "$main" ctrl+s
+wait_until "\"Saved image.\" box after saving the recovered document" "$wait_dialog" find_dialog
+[ -s "$out" ] || die "the recovered document was not saved to $out"
+keys "$dialog" Return
+wait_until "closing of the \"Saved image.\" box" "$wait_dialog" no_dialog
 
 # ---- Quit ---------------------------------------------------------------------------------
 
