@@ -83,11 +83,17 @@ bool WholeRecords(std::span<const std::uint8_t> bytes, bool fromNewPaper) {
   return true;
 }
 
+// The history a journal follows: the paper's own stream, or on a shared paper the
+// session's merged history, which grows by whole records only.
+const TEventPacket& HistoryOf(const TDrawDocument& doc) {
+  return doc.Paper.NetMode != 0 ? doc.MergedStream : doc.StrokeStreams[0];
+}
+
 // Whether the history alone rebuilds the picture: it begins with a new paper and no
 // pixels came from outside the events.
 bool HistoryRebuildsPicture(const TDrawDocument& doc) {
-  const TMyMemory& m = doc.StrokeStreams[0].Stream();
-  if (doc.Paper.ExportBlocked || m.Size() < 2) return false;
+  const TMyMemory& m = HistoryOf(doc).Stream();
+  if ((doc.Paper.ExportBlocked && doc.Paper.NetMode == 0) || m.Size() < 2) return false;
   const TRecordSpan r = CheckRecord(m.Memory(), static_cast<std::size_t>(m.Size()));
   return r.check == TRecordCheck::Complete && r.code == static_cast<std::uint16_t>(TEventKind::PaperNew);
 }
@@ -165,7 +171,7 @@ TJournal::TJournal(TJournalFolder& folder, std::string name) : folder_(folder), 
 TJournal::~TJournal() = default;
 
 bool TJournal::Start(const TDrawDocument& doc, TSnapshot snapshotKind) {
-  const TMyMemory& history = doc.StrokeStreams[0].Stream();
+  const TMyMemory& history = HistoryOf(doc).Stream();
   const auto size = static_cast<std::uint32_t>(history.Size());
   THeader header;
   header.documentName = doc.Paper.FileName;
@@ -182,7 +188,7 @@ bool TJournal::Start(const TDrawDocument& doc, TSnapshot snapshotKind) {
     // one until the new journal has replaced it.
     side = hasSnapshot_ ? 1 - snapshotSide_ : 0;
     std::vector<std::uint8_t> snapshot;
-    if (!EncodeNative(doc.Paper, doc.StrokeStreams[0], snapshot) ||
+    if (!EncodeNative(doc.Paper, HistoryOf(doc), snapshot) ||
         !folder_.WriteDurably(SnapshotFile(name_, side), snapshot))
       return false;
     header.flags = kHasSnapshot | (side ? kSecondSnapshot : 0);
@@ -217,6 +223,7 @@ bool TJournal::Start(const TDrawDocument& doc, TSnapshot snapshotKind) {
   hasSnapshot_ = withSnapshot;
   snapshotSide_ = side;
   documentName_ = doc.Paper.FileName;
+  followsMerged_ = doc.Paper.NetMode != 0;
   broken_ = false;
   base_ = header.base;
   headerFlags_ = header.flags;
@@ -260,15 +267,17 @@ void TJournal::Fail(std::uint32_t nowMs) {
 }
 
 bool TJournal::CatchUp(const TDrawDocument& doc, std::uint32_t nowMs) {
-  const TEventPacket& stream = doc.StrokeStreams[0];
-  // A replay's stream holds what is still to come; a shared paper's history is not the
-  // local stream. Neither is written here.
-  if (doc.Playing || doc.Paper.NetMode != 0 || stream.InStroke() || !doc.Paper.Ready) return Working();
+  const TEventPacket& stream = HistoryOf(doc);
+  // A replay's stream holds what is still to come: it is written once the replay ends.
+  if (doc.Playing || stream.InStroke() || !doc.Paper.Ready) return Working();
   if (broken_ && nowMs - failedAt_ < RetryMs) return false;
   const auto size = static_cast<std::uint32_t>(stream.Stream().Size());
   const bool needSnapshot = !HistoryRebuildsPicture(doc);
   TSnapshot kind = needSnapshot ? TSnapshot::New : TSnapshot::None;
-  bool restart = !file_ || size < journaled_ || (needSnapshot && !hasSnapshot_);
+  // A shared paper that went offline (its host was lost) follows its own stream from
+  // then on: a different history, so the journal starts again.
+  bool restart = !file_ || size < journaled_ || (needSnapshot && !hasSnapshot_) ||
+                 followsMerged_ != (doc.Paper.NetMode != 0);
   // A new name (the document was saved) keeps the snapshot the records start from.
   if (!restart && doc.Paper.FileName != documentName_) {
     restart = true;

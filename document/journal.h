@@ -76,7 +76,8 @@ class TJournal {
   TJournal& operator=(const TJournal&) = delete;
 
   // Writes what the document's history gained since the last call, when it ends on a
-  // whole event and no replay is running. The first call starts the journal: from the new
+  // whole event and no replay is running. On a shared paper the history is the session's
+  // merged history; a recovery rebuilds it as a paper of this copy alone. The first call starts the journal: from the new
   // paper when the history rebuilds the picture, else from a snapshot. A paper whose
   // pixels came from outside its events since then (a pasted picture), a history that
   // shrank or a document saved under a new name start it again. Returns false while the
@@ -101,6 +102,7 @@ class TJournal {
   std::string name_;
   std::unique_ptr<TJournalFile> file_;
   std::string documentName_;
+  bool followsMerged_ = false;
   bool hasSnapshot_ = false;
   bool broken_ = false;
   std::uint32_t failedAt_ = 0;

@@ -879,6 +879,9 @@ void TVTMain::ChooseSchedule() {
 }
 
 void TVTMain::UpdatePass() {
+  // A shared paper's history grows with what the members send: its journal follows.
+  for (TDrawWindow* shared : DrawWindows())
+    if (shared->Paper().NetMode != 0) JournalCatchUp(*shared);
   TDrawWindow* w = ActiveDrawWindow();
   if (w) {
     TDrawDocument& doc = w->Document();

@@ -122,6 +122,38 @@ TEST_F(JournalTest, ARecoveryRebuildsEveryEventTheJournalTookFromNewPaperOrSnaps
   }
 }
 
+// A shared paper journals the session's merged history; a recovery rebuilds it as a
+// paper of this copy alone, painted as the history replays.
+TEST_F(JournalTest, ASharedPaperJournalsTheMergedHistory) {
+  TDrawDocument doc;
+  {
+    TJournal journal(*folder, "shared");
+    // What this copy drew and the merged history the session keeps: here the same drawing.
+    TDrawDocument source;
+    for (std::int32_t i = 0; i < 25; ++i) test::JournalWorkloadEvent(source, 4, i);
+    doc.Paper.Init("NONAME", test::kJournalPaperWidth, test::kJournalPaperHeight);
+    doc.Paper.NetMode = 1;
+    const TMyMemory& all = source.StrokeStreams[0].Stream();
+    // The merged history arrives in pieces of whole records.
+    std::size_t at = 0;
+    while (at < static_cast<std::size_t>(all.Size())) {
+      const TRecordSpan r = CheckRecord(all.Memory() + at, static_cast<std::size_t>(all.Size()) - at);
+      ASSERT_EQ(r.check, TRecordCheck::Complete);
+      doc.MergedStream.Stream().WriteBytes(all.Memory() + at, static_cast<std::int32_t>(r.length));
+      at += r.length;
+      ASSERT_TRUE(journal.CatchUp(doc, 0));
+    }
+    EXPECT_EQ(journal.Journaled(), static_cast<std::uint32_t>(all.Size()));
+  }
+  TDrawDocument back;
+  ASSERT_EQ(Recover("shared", back).outcome, TRecoveryOutcome::Whole);
+  const TMyMemory& m = doc.MergedStream.Stream();
+  const Bytes merged(m.Memory(), m.Memory() + m.Size());
+  EXPECT_EQ(HistoryOf(back), merged);
+  EXPECT_EQ(back.Paper.NetMode, 0);
+  EXPECT_EQ(test::Pixels(back.Paper.Composite), CleanReplay(merged));
+}
+
 TEST_F(JournalTest, AJournalInUseIsNotOfferedAndANormalCloseLeavesNothing) {
   TDrawDocument doc;
   auto journal = std::make_unique<TJournal>(*folder, "open");
