@@ -1,6 +1,7 @@
 #include "net/my_socket.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace vt {
@@ -65,12 +66,16 @@ void TMySocket::ResetSession() {
   sendQueue_.Clear();
   receiveBuffer_.Clear();
   clientSend_ = {};
+  departures_.clear();
   for (TSlot& slot : slots_) {
     slot.Send = {};
+    slot.Early = {};
     slot.DataStream.Clear();
     slot.Received.Clear();
     slot.Active = false;
     slot.Greeted = false;
+    slot.Admitted = false;
+    slot.Refused = false;
     slot.Connection = -1;
     slot.ChatText.clear();
   }
@@ -80,6 +85,7 @@ void TMySocket::BeginSession(const std::string& userName, const std::string& pas
   Close();
   onChat_ = nullptr;
   onChange_ = nullptr;
+  onNotice_ = nullptr;
   userName_ = userName;
   password_ = password;
   ResetSession();
@@ -92,6 +98,7 @@ bool TMySocket::Standby(std::uint16_t port, const std::string& userName, const s
   BeginSession(userName, password, true);
   joinsPending_ = leavesPending_ = 0;
   slots_[0].Active = true;
+  slots_[0].Admitted = true;
   slots_[0].Name = userName;
   slots_[0].Password = password;
   const bool listening = transport_->Listen(port);
@@ -122,11 +129,12 @@ void TMySocket::Fail() {
 std::int32_t TMySocket::SendMessage(std::int32_t type, std::int32_t destination, std::int32_t len,
                                     const void* data) {
   len = std::clamp(len, 0, kMaxPayload);
-  sendQueue_.WriteInt(type);
-  sendQueue_.WriteInt(ownId_);
-  sendQueue_.WriteInt(destination);
-  sendQueue_.WriteInt(len);
-  sendQueue_.WriteBytes(data, len);
+  std::uint8_t header[kHeaderSize];
+  StoreInt(header, type);
+  StoreInt(header + 4, ownId_);
+  StoreInt(header + 8, destination);
+  StoreInt(header + 12, len);
+  sendQueue_.Append(header, kHeaderSize, data, data != nullptr ? len : 0);
   return len;
 }
 
@@ -154,73 +162,141 @@ void TMySocket::Notify(const std::function<void()>& callback) {
   if (callback) callback();
 }
 
+void TMySocket::Tell(TNoticeKind kind, std::int32_t slot, const std::string& address) {
+  if (!onNotice_) return;
+  onNotice_(TNotice{kind, slot, address, IsSlot(slot) ? slots_[slot].Name : std::string()});
+}
+
 // ---- Sending ----
 
 void TMySocket::Pump() {
+  const std::uint32_t generation = generation_;
   const std::uint32_t now = clock_.NowMs();
   if (isHost_ && established_ && now - lastKeepAlive_ > kKeepAliveMs) {
     const std::uint8_t zero[4] = {};
     SendMessage(mtKeepAlive, -1, 4, zero);
     lastKeepAlive_ = now;
   }
+  // A member shows the host that it is there even while it does not draw.
+  if (!isHost_ && established_ && state_ == ssReady && now - lastClientKeepAlive_ > kKeepAliveMs) {
+    const std::uint8_t zero[4] = {};
+    SendMessage(mtKeepAlive, 0, 4, zero);
+    lastClientKeepAlive_ = now;
+  }
   if (isHost_) {
-    for (std::int32_t i = 1; i < kSlotCount; ++i) {
-      if (slots_[i].Active && slots_[i].Connection >= 0) PumpCursor(slots_[i].Send, slots_[i].Connection, i);
+    Guard();
+    for (std::int32_t i = 1; i < kSlotCount && generation == generation_; ++i) {
+      if (slots_[i].Active && slots_[i].Connection >= 0) PumpSlot(i);
     }
   } else if (clientConnection_ >= 0 && state_ != ssClosed && state_ != ssFailed) {
-    PumpCursor(clientSend_, clientConnection_, -1);
+    PumpCursor(clientSend_, clientConnection_, -1, TRoute::Client);
   }
-  CompactSendQueue();
+  TrimSendQueue();
 }
 
-// One message (or the rest of one sent in part) for a connection. On the host, slot is
-// the receiving client: messages not addressed to it, or written by it, are passed over
-// without counting as its message of this call.
-void TMySocket::PumpCursor(TCursor& cursor, TConnection connection, std::int32_t slot) {
+// A newcomer gets only what it may have before it is admitted; once admitted, the rest
+// of a message its early cursor had begun goes first, then everything from its accept on.
+void TMySocket::PumpSlot(std::int32_t slot) {
+  TSlot& s = slots_[slot];
+  if (!s.Admitted) {
+    PumpCursor(s.Early, s.Connection, slot, TRoute::Newcomer);
+    if (s.Refused && s.Early.Pos >= s.CloseAt && s.Early.Pos >= s.Early.MessageEnd) {
+      transport_->CloseConnection(s.Connection);
+      Depart(slot);
+    }
+  } else if (s.Early.Pos < s.Early.MessageEnd) {
+    PumpCursor(s.Early, s.Connection, slot, TRoute::Newcomer);
+  } else {
+    PumpCursor(s.Send, s.Connection, slot, TRoute::Member);
+  }
+}
+
+// Whether the message at pos goes to the connection of slot by this route.
+bool TMySocket::Passes(const std::uint8_t* header, std::int64_t pos, std::int32_t slot, TRoute route) const {
+  const std::int32_t type = LoadInt(header);
+  const std::int32_t sender = LoadInt(header + 4);
+  const std::int32_t destination = LoadInt(header + 8);
+  switch (route) {
+    case TRoute::Client:
+      return true;
+    case TRoute::Newcomer:
+      return sender == 0 && (destination == slot || type == mtMemberList || type == mtKeepAlive);
+    case TRoute::Member:
+      if (sender == slot || (destination != -1 && destination != slot)) return false;
+      // What the early cursor passed on before the admission is not sent twice.
+      return !(pos < slots_[slot].Early.Pos && Passes(header, pos, slot, TRoute::Newcomer));
+  }
+  return false;
+}
+
+// One message (or the rest of one sent in part) for a connection. On the host, messages
+// the route does not pass are passed over without counting as the message of this call.
+void TMySocket::PumpCursor(TCursor& cursor, TConnection connection, std::int32_t slot, TRoute route) {
+  std::int32_t contiguous = 0;
   while (cursor.Pos >= cursor.MessageEnd) {
-    if (cursor.Pos >= sendQueue_.Size()) return;
-    const std::uint8_t* header = sendQueue_.Memory() + cursor.Pos;
-    const std::int32_t end = cursor.Pos + kHeaderSize + LoadInt(header + 12);
-    const std::int32_t sender = LoadInt(header + 4);
-    const std::int32_t destination = LoadInt(header + 8);
-    if (slot >= 0 && (sender == slot || (destination != -1 && destination != slot))) {
-      cursor.Pos = end;
-    } else {
+    if (cursor.Pos >= sendQueue_.End()) return;
+    const std::uint8_t* header = sendQueue_.At(cursor.Pos, contiguous);
+    const std::int64_t end = cursor.Pos + kHeaderSize + LoadInt(header + 12);
+    if (Passes(header, cursor.Pos, slot, route)) {
       cursor.MessageEnd = end;
+    } else {
+      cursor.Pos = end;
     }
   }
-  const std::int32_t taken =
-      transport_->Send(connection, sendQueue_.Memory() + cursor.Pos, cursor.MessageEnd - cursor.Pos);
+  // A message lies within one chunk of the queue, so its rest is contiguous.
+  const std::uint8_t* bytes = sendQueue_.At(cursor.Pos, contiguous);
+  const auto n =
+      static_cast<std::int32_t>(std::min<std::int64_t>(contiguous, cursor.MessageEnd - cursor.Pos));
+  const std::int32_t taken = transport_->Send(connection, bytes, n);
   if (taken <= 0) return;
   cursor.Pos += taken;
   bytesSent_ += taken;
 }
 
-// Drops the bytes that every connection has sent: the queue then holds only what some
-// connection still has to send, not the whole session's traffic. Moving the rest down
-// happens only once the dropped part is at least as large as the rest, so the copying
-// costs O(1) per queued byte.
-void TMySocket::CompactSendQueue() {
-  std::int32_t low = sendQueue_.Size();
+// The time limits and the bound of what is queued for each client; see the class comment.
+void TMySocket::Guard() {
+  const std::uint32_t generation = generation_;
+  const std::uint32_t now = clock_.NowMs();
+  for (std::int32_t i = 1; i < kSlotCount && generation == generation_; ++i) {
+    TSlot& s = slots_[i];
+    if (!s.Active || s.Connection < 0) continue;
+    const std::uint32_t age = now - s.AcceptedAt;
+    if (!s.Admitted && s.Refused && age > 2 * kJoinMs) {
+      // A refused newcomer that does not take its reply.
+      transport_->CloseConnection(s.Connection);
+      Depart(i);
+    } else if (!s.Admitted && (s.Greeted ? age > 2 * kJoinMs : age > kJoinMs)) {
+      Drop(i, TNoticeKind::NoJoin);
+    } else if (s.Admitted && now - s.LastHeard > kSilenceMs) {
+      Drop(i, TNoticeKind::Silent);
+    } else if (sendQueue_.End() - s.Send.Pos > kMaxBacklog) {
+      Drop(i, TNoticeKind::Backlog);
+    }
+  }
+}
+
+std::int64_t TMySocket::LowestCursor() const {
+  std::int64_t low = sendQueue_.End();
   if (isHost_) {
     for (std::int32_t i = 1; i < kSlotCount; ++i) {
-      if (slots_[i].Active) low = std::min(low, slots_[i].Send.Pos);
+      const TSlot& s = slots_[i];
+      if (!s.Active || s.Connection < 0) continue;
+      low = std::min(low, s.Send.Pos);
+      if (!s.Admitted || s.Early.Pos < s.Early.MessageEnd) low = std::min(low, s.Early.Pos);
     }
-  } else {
+  } else if (clientConnection_ >= 0) {
     low = std::min(low, clientSend_.Pos);
   }
-  const std::int32_t rest = sendQueue_.Size() - low;
-  if (low == 0 || (rest > 0 && (low < kQueueBytes || low < rest))) return;
-  sendQueue_.RewindRead();
-  sendQueue_.SkipRead(low);
-  sendQueue_.Compact();
-  auto shift = [low](TCursor& cursor) {
-    cursor.Pos = std::max(cursor.Pos - low, 0);
-    cursor.MessageEnd = std::max(cursor.MessageEnd - low, 0);
-  };
-  shift(clientSend_);
-  for (TSlot& slot : slots_) shift(slot.Send);
+  return low;
 }
+
+std::int32_t TMySocket::SendQueueSize() const {
+  return static_cast<std::int32_t>(std::min<std::int64_t>(sendQueue_.End() - LowestCursor(), INT32_MAX));
+}
+
+// Drops what every connection has sent: the queue holds only what some connection still
+// has to send (and at most one chunk more), never the whole session's traffic.
+void TMySocket::TrimSendQueue() { sendQueue_.Trim(LowestCursor()); }
 
 // ---- Connections ----
 
@@ -243,7 +319,9 @@ void TMySocket::TransportAccepted(TConnection connection) {
   if (joinBusy_ && now - joinTime_ > kJoinBusyMs) joinBusy_ = false;
   const std::int32_t slot = FreeSlot();
   if (!isHost_ || memberCount_ >= kSlotCount || joinBusy_ || slot < 0) {
+    const std::string address = transport_->RemoteAddress(connection);
     transport_->CloseConnection(connection);
+    if (isHost_) Tell(joinBusy_ ? TNoticeKind::RefusedBusy : TNoticeKind::RefusedFull, -1, address);
     return;
   }
   joinTime_ = now;
@@ -252,6 +330,9 @@ void TMySocket::TransportAccepted(TConnection connection) {
   TSlot& newcomer = slots_[slot];
   newcomer.Active = true;
   newcomer.Greeted = false;
+  newcomer.Admitted = false;
+  newcomer.Refused = false;
+  newcomer.AcceptedAt = newcomer.LastHeard = now;
   newcomer.Connection = connection;
   newcomer.Address = transport_->RemoteAddress(connection);
   newcomer.Name.clear();
@@ -259,7 +340,7 @@ void TMySocket::TransportAccepted(TConnection connection) {
   newcomer.ChatText.clear();
   newcomer.Received.Clear();
   // The newcomer receives only what is queued from now on.
-  newcomer.Send = {sendQueue_.Size(), sendQueue_.Size()};
+  newcomer.Send = newcomer.Early = {sendQueue_.End(), sendQueue_.End()};
   std::uint8_t payload[4];
   StoreInt(payload, slot);
   SendMessage(mtWelcome, slot, 4, payload);
@@ -291,16 +372,29 @@ void TMySocket::TransportFailed(TConnection connection) {
 
 void TMySocket::Depart(std::int32_t slot) {
   TSlot& departed = slots_[slot];
+  // The join this newcomer was in is over: the next one may begin.
+  if (!departed.Admitted && !departed.Refused) joinBusy_ = false;
   departed.Active = false;
+  departed.Admitted = false;
+  departed.Refused = false;
   departed.Connection = -1;
   departed.Received.Clear();
-  departed.Send = {};
+  departed.Send = departed.Early = {};
   --memberCount_;
   ++leavesPending_;
   lastLeftAddress_ = departed.Address;
   lastLeftSlot_ = slot;
+  departures_.push_back({slot, departed.Name, departed.Address, memberCount_, departed.Greeted});
   SendMemberList();
   Notify(onChange_);
+}
+
+void TMySocket::Drop(std::int32_t slot, TNoticeKind why) {
+  const std::uint32_t generation = generation_;
+  Tell(why, slot, slots_[slot].Address);
+  if (generation != generation_ || slots_[slot].Connection < 0) return;
+  transport_->CloseConnection(slots_[slot].Connection);
+  Depart(slot);
 }
 
 void TMySocket::Reject(std::int32_t slot) {
@@ -308,8 +402,28 @@ void TMySocket::Reject(std::int32_t slot) {
     Fail();
     return;
   }
-  transport_->CloseConnection(slots_[slot].Connection);
-  Depart(slot);
+  Drop(slot, TNoticeKind::BadMessage);
+}
+
+void TMySocket::Admit(std::int32_t slot) {
+  if (isHost_ && slot > 0 && IsSlot(slot) && slots_[slot].Active && !slots_[slot].Refused)
+    slots_[slot].Admitted = true;
+}
+
+void TMySocket::Refuse(std::int32_t slot) {
+  if (!isHost_ || slot <= 0 || !IsSlot(slot) || !slots_[slot].Active || slots_[slot].Admitted) return;
+  slots_[slot].Refused = true;
+  slots_[slot].CloseAt = sendQueue_.End();
+}
+
+void TMySocket::AckLeave() {
+  --leavesPending_;
+  if (!departures_.empty()) departures_.pop_front();
+}
+
+const TMySocket::TDeparture& TMySocket::PendingDeparture() const {
+  static const TDeparture none;
+  return departures_.empty() ? none : departures_.front();
 }
 
 // ---- Receiving ----
@@ -320,7 +434,10 @@ void TMySocket::TransportReadable(TConnection connection) {
     if (slot < 0) return;
     state_ = ssReady;
     ownId_ = 0;
+    const std::uint32_t generation = generation_;
     Receive(connection, slots_[slot].Received, slot);
+    // What was relayed may have put a connection past its bound.
+    if (generation == generation_) Guard();
   } else if (connection == clientConnection_) {
     Receive(connection, receiveBuffer_, 0);
   }
@@ -336,6 +453,7 @@ void TMySocket::Receive(TConnection connection, TMyMemory& buffer, std::int32_t 
     if (got <= 0) break;
     buffer.SkipWrite(got);
     bytesReceived_ += got;
+    if (isHost_) slots_[slot].LastHeard = clock_.NowMs();
     if (!Parse(buffer, slot) || generation != generation_) return;
     if (isHost_ && slots_[slot].Connection != connection) return;
     buffer.Compact();
@@ -349,10 +467,12 @@ bool TMySocket::Acceptable(const THeader& header, std::int32_t slot) const {
   if (fixed >= 0 && header.Len != fixed) return false;
   if (header.Destination < -1 || header.Destination >= kSlotCount) return false;
   if (isHost_) {
-    // A client writes only data, chat and its hello to the host, always in its own name.
+    // A client writes only data, chat, its hello (first of all) and keep-alives to the
+    // host, always in its own name.
     if (header.Sender != slot) return false;
+    if (!slots_[slot].Greeted && header.Type != mtHello) return false;
     return header.Type == mtData || header.Type == mtChat ||
-           (header.Type == mtHello && header.Destination == 0);
+           ((header.Type == mtHello || header.Type == mtKeepAlive) && header.Destination == 0);
   }
   if (!IsSlot(header.Sender) || header.Type == mtHello) return false;
   return (header.Type != mtWelcome && header.Type != mtMemberList) || header.Sender == 0;
@@ -374,9 +494,15 @@ bool TMySocket::Parse(TMyMemory& buffer, std::int32_t slot) {
       Reject(slot);
       return false;
     }
-    // Relayed unchanged, so the sender field still names the member that wrote it.
-    if (isHost_ && header.Destination != 0) sendQueue_.WriteBytes(at, kHeaderSize + header.Len);
     buffer.SkipRead(kHeaderSize + header.Len);
+    if (isHost_) {
+      const TSlot& from = slots_[slot];
+      // Drawing and chat count only from a member; a client greets once.
+      const bool drawingOrChat = header.Type == mtData || header.Type == mtChat;
+      if ((drawingOrChat && !from.Admitted) || (header.Type == mtHello && from.Greeted)) continue;
+      // Relayed unchanged, so the sender field still names the member that wrote it.
+      if (header.Destination != 0) sendQueue_.Append(at, kHeaderSize + header.Len);
+    }
     Handle(header, at + kHeaderSize, slot);
     if (generation != generation_) return false;
   }
@@ -394,6 +520,7 @@ void TMySocket::Handle(const THeader& header, const std::uint8_t* payload, std::
       PutField(hello, kFieldBytes, userName_);
       PutField(hello + kFieldBytes, kFieldBytes, password_);
       SendMessage(mtHello, 0, kHelloBytes, hello);
+      lastClientKeepAlive_ = clock_.NowMs();
       established_ = true;
       state_ = ssReady;
       break;
@@ -450,6 +577,10 @@ bool TMySocket::IsActive(std::int32_t slot) const { return IsSlot(slot) && slots
 
 bool TMySocket::HasGreeted(std::int32_t slot) const {
   return IsSlot(slot) && slots_[slot].Active && slots_[slot].Greeted;
+}
+
+bool TMySocket::IsAdmitted(std::int32_t slot) const {
+  return IsSlot(slot) && slots_[slot].Active && slots_[slot].Admitted;
 }
 
 std::string TMySocket::GetAddress(std::int32_t slot) const {

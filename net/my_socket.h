@@ -2,10 +2,12 @@
 
 #include "brush/ms_clock.h"
 #include "brush/my_memory.h"
+#include "net/send_queue.h"
 #include "net/transport.h"
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +34,18 @@ enum TMessageType : std::int32_t {
 // not fit its type, or a slot number outside the session closes that connection (on the
 // host that client only; on a client the session fails with ssFailed).
 //
+// The host takes part in a newcomer's join but does not decide it: until its owner
+// admits the newcomer (Admit), nothing the newcomer writes is relayed or applied and
+// nothing of the other members reaches it; it receives only what the host addresses to
+// it (the welcome, the join reply) and the member lists. What the members relay from its
+// accept on waits for it and follows once it is admitted. A refused newcomer (Refuse) is
+// closed once everything addressed to it has been handed to the transport.
+//
+// The host also guards itself: a newcomer not admitted within kJoinMs of its accept, a
+// member silent for kSilenceMs (every member sends a keep-alive every kKeepAliveMs), and
+// a connection with more than kMaxBacklog bytes queued for it are closed, each with a
+// notice to the owner.
+//
 // Callbacks run inside the socket's handlers; they may call the socket but must not
 // destroy it.
 class TMySocket : private TTransportEvents {
@@ -46,11 +60,44 @@ class TMySocket : private TTransportEvents {
   static constexpr std::int32_t kMaxChatBytes = 1023;
   static constexpr std::uint32_t kKeepAliveMs = 30000;
   static constexpr std::uint32_t kJoinBusyMs = 30000;
+  // From the accept to the owner's decision: the hello and one turn of the join timer.
+  static constexpr std::uint32_t kJoinMs = 5000;
+  // Three keep-alives missed in a row.
+  static constexpr std::uint32_t kSilenceMs = 3 * kKeepAliveMs;
+  // Bytes queued for one connection beyond which it is dropped: far more than a member
+  // drawing by hand falls behind by, and a bound on what a member that stops reading
+  // costs the host.
+  static constexpr std::int64_t kMaxBacklog = 1 << 20;
   static constexpr std::int32_t kQueueBytes = 65536;
   // Received bytes are taken in chunks and parsed at once, so a receive buffer holds at
   // most one chunk and one partial message.
   static constexpr std::int32_t kReadChunk = 8192;
   static constexpr std::int32_t kReceiveBytes = 16384;
+
+  // Why the host closed or refused a connection.
+  enum class TNoticeKind : std::uint8_t {
+    RefusedBusy,  // accepted while another join was in progress: closed at once
+    RefusedFull,  // accepted with every slot taken: closed at once
+    NoJoin,       // no hello, or no decision, within kJoinMs of the accept
+    Silent,       // nothing received for kSilenceMs
+    Backlog,      // more than kMaxBacklog bytes queued for it: it does not read
+    BadMessage,   // a header it may not send
+  };
+  struct TNotice {
+    TNoticeKind Kind;
+    std::int32_t Slot;  // -1 for a connection refused at its accept
+    std::string Address;
+    std::string Name;
+  };
+  // One departure as the host saw it: who left and how many members remained.
+  struct TDeparture {
+    std::int32_t Slot = 0;
+    std::string Name;
+    std::string Address;
+    std::int32_t MemberCount = 0;
+    // It had said hello: a connection that never did was no member to speak of.
+    bool Greeted = false;
+  };
 
   TMySocket(std::unique_ptr<TTransport> transport, TMsClock& clock);
   ~TMySocket() override;
@@ -82,16 +129,26 @@ class TMySocket : private TTransportEvents {
   bool IsActive(std::int32_t slot) const;
   // Host: the client in the slot has sent its hello since it was accepted.
   bool HasGreeted(std::int32_t slot) const;
+  // Host: the owner accepted the join of the client in the slot.
+  bool IsAdmitted(std::int32_t slot) const;
+  // Host: the join of the client in the slot is accepted; from now on it is a member.
+  void Admit(std::int32_t slot);
+  // Host: the join is refused; the connection closes once what is queued for it is sent.
+  void Refuse(std::int32_t slot);
   std::string GetAddress(std::int32_t slot) const;
   std::string GetName(std::int32_t slot) const;
   std::string GetPassword(std::int32_t slot) const;
   std::string TakeChat(std::int32_t slot);
 
   void AckJoin() { --joinsPending_; }
-  void AckLeave() { --leavesPending_; }
+  // Acknowledges the oldest departure not yet acknowledged.
+  void AckLeave();
+  // Host: the oldest departure not yet acknowledged (valid while LeavesPending > 0).
+  const TDeparture& PendingDeparture() const;
   void SetJoinBusy(bool busy) { joinBusy_ = busy; }
   void SetOnChat(std::function<void()> callback) { onChat_ = std::move(callback); }
   void SetOnChange(std::function<void()> callback) { onChange_ = std::move(callback); }
+  void SetOnNotice(std::function<void(const TNotice&)> callback) { onNotice_ = std::move(callback); }
 
   TSocketState State() const { return state_; }
   std::int32_t OwnId() const { return ownId_; }
@@ -109,8 +166,10 @@ class TMySocket : private TTransportEvents {
   std::int64_t BytesSent() const { return bytesSent_; }
   std::int64_t BytesReceived() const { return bytesReceived_; }
   std::uint16_t ListenPort() const { return transport_->ListenPort(); }
-  // Bytes held for sending (after compaction): a measure of memory, not of progress.
-  std::int32_t SendQueueSize() const { return sendQueue_.Size(); }
+  // Bytes queued that some connection has still to send.
+  std::int32_t SendQueueSize() const;
+  // Bytes the send queue holds in memory.
+  std::int64_t SendQueueHeld() const { return sendQueue_.Held(); }
 
  private:
   struct THeader {
@@ -122,16 +181,27 @@ class TMySocket : private TTransportEvents {
   // Where a connection stands in SendQueue: Pos is the next byte to send or examine;
   // while Pos < MessageEnd a message went out in part and its rest comes first.
   struct TCursor {
-    std::int32_t Pos = 0;
-    std::int32_t MessageEnd = 0;
+    std::int64_t Pos = 0;
+    std::int64_t MessageEnd = 0;
   };
+  // Which messages a cursor passes to its connection.
+  enum class TRoute : std::uint8_t { Client, Member, Newcomer };
   struct TSlot {
+    // Host: everything for this client; it waits at the accept until the client is admitted.
     TCursor Send;
+    // Host: what a newcomer may receive before it is admitted (see Early).
+    TCursor Early;
     TMyMemory DataStream{kQueueBytes};
     // Host: bytes received on this client's connection, not yet parsed.
     TMyMemory Received{kReceiveBytes};
     bool Active = false;
     bool Greeted = false;
+    bool Admitted = false;
+    bool Refused = false;
+    // Host: a refused client is closed once its early cursor has passed this position.
+    std::int64_t CloseAt = 0;
+    std::uint32_t AcceptedAt = 0;
+    std::uint32_t LastHeard = 0;
     TConnection Connection = -1;
     std::string Address;
     std::string Name;
@@ -156,12 +226,20 @@ class TMySocket : private TTransportEvents {
   bool Acceptable(const THeader& header, std::int32_t slot) const;
   void Handle(const THeader& header, const std::uint8_t* payload, std::int32_t slot);
   void HandleMemberList(const std::uint8_t* payload);
+  // Closes a client's connection and lets it depart, telling the owner why.
+  void Drop(std::int32_t slot, TNoticeKind why);
   void Reject(std::int32_t slot);
   void Depart(std::int32_t slot);
   void Fail();
-  void PumpCursor(TCursor& cursor, TConnection connection, std::int32_t slot);
-  void CompactSendQueue();
+  void PumpSlot(std::int32_t slot);
+  void PumpCursor(TCursor& cursor, TConnection connection, std::int32_t slot, TRoute route);
+  bool Passes(const std::uint8_t* header, std::int64_t pos, std::int32_t slot, TRoute route) const;
+  // Host: the time limits and the backlog bound of every client.
+  void Guard();
+  std::int64_t LowestCursor() const;
+  void TrimSendQueue();
   void Notify(const std::function<void()>& callback);
+  void Tell(TNoticeKind kind, std::int32_t slot, const std::string& address);
 
   std::unique_ptr<TTransport> transport_;
   TMsClock& clock_;
@@ -170,6 +248,7 @@ class TMySocket : private TTransportEvents {
   bool isHost_ = false;
   bool established_ = false;
   std::uint32_t lastKeepAlive_ = 0;
+  std::uint32_t lastClientKeepAlive_ = 0;
   bool joinBusy_ = false;
   std::uint32_t joinTime_ = 0;
   std::string password_;
@@ -180,15 +259,17 @@ class TMySocket : private TTransportEvents {
   std::string lastLeftAddress_;
   std::int32_t lastJoinedSlot_ = 0;
   std::int32_t lastLeftSlot_ = 0;
+  std::deque<TDeparture> departures_;
   TConnection clientConnection_ = -1;
   TCursor clientSend_;
   std::array<TSlot, kSlotCount> slots_;
   std::int64_t bytesSent_ = 0;
   std::int64_t bytesReceived_ = 0;
-  TMyMemory sendQueue_{kQueueBytes};
+  TSendQueue sendQueue_;
   TMyMemory receiveBuffer_{kQueueBytes};
   std::function<void()> onChat_;
   std::function<void()> onChange_;
+  std::function<void(const TNotice&)> onNotice_;
   // Advanced whenever a session starts or is closed, so that a handler notices when a
   // callback ended the session under it.
   std::uint32_t generation_ = 0;

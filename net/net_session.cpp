@@ -14,9 +14,6 @@ namespace {
 constexpr std::int32_t kLobbyHostEnded = 0x602;
 constexpr std::int32_t kLobbyFull = 0x603;
 constexpr std::int32_t kLobbyLeft = 0x604;
-// Host: a newcomer that has not said hello this long after its accept is given up, as
-// the socket gives up its join lock then.
-constexpr std::uint32_t kHelloWaitMs = TMySocket::kJoinBusyMs;
 
 // At most n bytes, cut before a UTF-8 continuation byte so that no character is split.
 std::string Truncated(const std::string& text, std::size_t n) {
@@ -90,6 +87,7 @@ bool TNetSession::StartHost(const THostParams& params) {
   }
   socket_->SetOnChat([this] { ShowChat(); });
   socket_->SetOnChange([this] { ShowMembers(); });
+  socket_->SetOnNotice([this](const TMySocket::TNotice& notice) { LogNotice(notice); });
   width_ = std::clamp(params.Width, 1, kMaxSide);
   height_ = std::clamp(params.Height, 1, kMaxSide);
   maxMembers_ = std::clamp(params.MaxMembers, 2, TDrawDocument::Slots);
@@ -165,6 +163,36 @@ void TNetSession::ShowChat() {
   }
 }
 
+// Who a connection is, for the log: its name once it said hello, and its address.
+std::string TNetSession::Who(const std::string& name, const std::string& address) {
+  return name.empty() ? address : Text({Printable(name), "(", address, ")"});
+}
+
+void TNetSession::LogNotice(const TMySocket::TNotice& notice) {
+  using K = TMySocket::TNoticeKind;
+  const std::string who = Who(notice.Name, notice.Address);
+  switch (notice.Kind) {
+    case K::RefusedBusy:
+      Log(Text({"<", who, " の接続を拒否 : 他の入場を処理中>"}));
+      break;
+    case K::RefusedFull:
+      Log(Text({"<", who, " の接続を拒否 : 満席>"}));
+      break;
+    case K::NoJoin:
+      Log(Text({"<", who, " : 入場手続きが時間内に終わらないため切断>"}));
+      break;
+    case K::Silent:
+      Log(Text({"<", who, " : ", std::to_string(TMySocket::kSilenceMs / 1000), "秒間応答がないため切断>"}));
+      break;
+    case K::Backlog:
+      Log(Text({"<", who, " : 受信が滞ったため切断>"}));
+      break;
+    case K::BadMessage:
+      Log(Text({"<", who, " : 不正なデータを受信したため切断>"}));
+      break;
+  }
+}
+
 void TNetSession::SendChatLine(const std::string& text) {
   if (text.empty() || !socket_ || !socket_->Established()) return;
   const std::string line = Truncated(text, kChatBytes);
@@ -189,15 +217,20 @@ void TNetSession::HostTimerStep() {
     netPhase_ = npJoining;
     joinStep_ = 0;
     joinSlot_ = socket.LastJoinedSlot();
-    joinStart_ = clock_.NowMs();
     socket.AckJoin();
     if (socket.MemberCount() >= maxMembers_ - 1) observer_.NotifyLobby(kLobbyFull);
   }
-  if (socket.LeavesPending() != 0) {
-    Log(Text({"<", Printable(socket.GetName(socket.LastLeftSlot())), " が退室 : 現在",
-              std::to_string(socket.MemberCount()), "人>"}));
+  // Every departure since the last tick, each under its own name. A connection that
+  // never said hello was no member: why it was closed is already in the log.
+  while (socket.LeavesPending() > 0) {
+    const TMySocket::TDeparture& departure = socket.PendingDeparture();
+    const bool member = departure.Greeted;
+    if (member) {
+      Log(Text(
+          {"<", Printable(departure.Name), " が退室 : 現在", std::to_string(departure.MemberCount), "人>"}));
+    }
     socket.AckLeave();
-    observer_.NotifyLobby(kLobbyLeft);
+    if (member) observer_.NotifyLobby(kLobbyLeft);
   }
   if (netPhase_ == npJoining) {
     HostJoinStep();
@@ -207,9 +240,9 @@ void TNetSession::HostTimerStep() {
 
 void TNetSession::HostJoinStep() {
   TMySocket& socket = *socket_;
-  // A newcomer that left, or never said hello, is given up and the host goes on.
-  if (!socket.IsActive(joinSlot_) ||
-      (joinStep_ < 2 && !socket.HasGreeted(joinSlot_) && clock_.NowMs() - joinStart_ > kHelloWaitMs)) {
+  // A newcomer that left (or that the socket closed for not saying hello in time) is
+  // given up and the host goes on.
+  if (!socket.IsActive(joinSlot_)) {
     AbandonJoin();
     return;
   }
@@ -222,6 +255,10 @@ void TNetSession::HostJoinStep() {
       HostJoinReply();
       break;
     default:
+      // The layer state goes into the own stream between two strokes: recorded into an
+      // open stroke it would split the stroke's record.
+      if (document_->OwnStream().InStroke()) break;
+      RecordLayerState();
       Log(Text({Printable(socket.GetName(joinSlot_)), "(", socket.GetAddress(joinSlot_), ")", " が入場。現在",
                 std::to_string(socket.MemberCount()), "人。"}));
       Log("");
@@ -245,11 +282,19 @@ void TNetSession::HostJoinReply() {
   }
   socket.SendMemberList();
   if (status != 0) {
-    // The newcomer ends its own session; the host goes on drawing at once.
+    // The host closes the connection once the reply is out, and goes on drawing at once.
+    socket.Refuse(joinSlot_);
+    Log(Text({"<", Who(socket.GetName(joinSlot_), socket.GetAddress(joinSlot_)),
+              " の入場を拒否 : ", status == kStatusWrongPassword ? "パスワード不一致" : "満席", ">"}));
     AbandonJoin();
     return;
   }
-  // The state of every layer outside the newcomer's block, so that its copy matches.
+  socket.Admit(joinSlot_);
+  joinStep_ = 2;
+}
+
+// The state of every layer outside the newcomer's block, so that its copy matches.
+void TNetSession::RecordLayerState() {
   TDrawDocument& document = *document_;
   const TLayerMng& layers = *document.Paper.LayerManager;
   TEventPacket& own = document.StrokeStreams[0];
@@ -261,7 +306,6 @@ void TNetSession::HostJoinReply() {
     own.RecordLayerOpacity(index, layer.Opacity);
     own.RecordLayerType(index, static_cast<std::uint8_t>(layer.Mode));
   }
-  joinStep_ = 2;
 }
 
 void TNetSession::AbandonJoin() {
@@ -274,9 +318,13 @@ void TNetSession::ClientTimerStep() {
   const TSocketState state = socket_->State();
   // A connection that closes or fails before the join is complete ends the session; a
   // running drawing notices the loss in its next idle pass.
-  if (state == ssFailed || (state == ssClosed && netPhase_ == npJoining)) {
+  if (state == ssFailed) {
     Log("<接続出来ません>");
     EndSession();
+    return;
+  }
+  if (state == ssClosed && netPhase_ == npJoining) {
+    ClosedWhileJoining();
     return;
   }
   if (state == ssClosed || netPhase_ != npJoining) return;
@@ -302,6 +350,21 @@ void TNetSession::ClientTimerStep() {
       Log("");
       break;
   }
+}
+
+// The host closed the connection before the join was complete. Closed before its
+// welcome, the connection was refused at once (the host takes one newcomer at a time and
+// at most seven); closed after its reply, the reply says why.
+void TNetSession::ClosedWhileJoining() {
+  if (!socket_->Established()) {
+    Log("<接続を拒否されました : サーバが他の入場を処理中か満席>");
+    EndSession();
+    return;
+  }
+  if (joinStep_ == 0) Log("<サーバ認識>");
+  if (joinStep_ <= 1 && socket_->DataAvailable(0) >= kJoinReplyBytes && !ReadJoinReply()) return;
+  Log("<接続出来ません>");
+  EndSession();
 }
 
 // False when the session ended: a refusal, another protocol, or values this program

@@ -102,8 +102,12 @@ class TNetSession {
   void HostTimerStep();
   void HostJoinStep();
   void HostJoinReply();
+  void RecordLayerState();
   void AbandonJoin();
   void ClientTimerStep();
+  void ClosedWhileJoining();
+  void LogNotice(const TMySocket::TNotice& notice);
+  static std::string Who(const std::string& name, const std::string& address);
   bool ReadJoinReply();
   void BuildSharedPaper(std::int32_t ownMember);
   void ResetOwnLayers();
@@ -123,9 +127,8 @@ class TNetSession {
   std::int32_t maxMembers_ = 3;
   std::int32_t layersPerMember_ = 2;
   bool timerActive_ = false;
-  // Host: the newcomer being joined and when its join began.
+  // Host: the newcomer being joined.
   std::int32_t joinSlot_ = 0;
-  std::uint32_t joinStart_ = 0;
   std::vector<std::string> members_;
 };
 

@@ -39,7 +39,8 @@ class TTransport {
   virtual std::int32_t Send(TConnection connection, const std::uint8_t* data, std::int32_t n) = 0;
   virtual std::int32_t BytesAvailable(TConnection connection) = 0;
   virtual std::int32_t Read(TConnection connection, std::uint8_t* data, std::int32_t n) = 0;
-  // Closes one connection; no notification follows for it.
+  // Closes one connection; no notification follows for it. Bytes already taken by Send
+  // still reach the peer before it sees the close.
   virtual void CloseConnection(TConnection connection) = 0;
   // Stops listening and closes every connection, without notifications.
   virtual void CloseAll() = 0;

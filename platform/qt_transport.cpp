@@ -1,6 +1,7 @@
 #include "platform/qt_transport.h"
 
 #include <QHostAddress>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -133,7 +134,26 @@ void TQtTransport::Release(TConnection connection) {
   socket->deleteLater();
 }
 
-void TQtTransport::CloseConnection(TConnection connection) { Release(connection); }
+// What was already taken from the caller still goes out and the peer sees an orderly
+// close once it is written; a peer that does not read is cut off after kCloseMs.
+void TQtTransport::CloseConnection(TConnection connection) {
+  const auto entry = connections_.find(connection);
+  if (entry == connections_.end()) return;
+  QTcpSocket* socket = entry->second.Socket;
+  connections_.erase(entry);
+  QObject::disconnect(socket, nullptr, this, nullptr);
+  if (socket->state() != QAbstractSocket::ConnectedState) {
+    socket->abort();
+    socket->deleteLater();
+    return;
+  }
+  connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+  QTimer::singleShot(kCloseMs, socket, [socket] {
+    socket->abort();
+    socket->deleteLater();
+  });
+  socket->disconnectFromHost();
+}
 
 void TQtTransport::CloseAll() {
   if (server_ != nullptr) {

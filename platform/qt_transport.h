@@ -17,6 +17,8 @@ namespace vt {
 class TQtTransport : public QObject, public TTransport {
  public:
   static constexpr qint64 kWriteBufferLimit = 1 << 20;
+  // A connection closed with bytes still to write waits this long for its peer to take them.
+  static constexpr int kCloseMs = 3000;
 
   // loopbackOnly: listen on and connect to 127.0.0.1 only (tests and benchmarks).
   explicit TQtTransport(bool loopbackOnly = false);

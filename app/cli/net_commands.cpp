@@ -275,9 +275,10 @@ int RunMember(const TNetOptions& options, std::ostream& out) {
       artist.Finish(*document);
     }
     // A member draws once someone else is there to see it: a member receives the
-    // others' streams only from its own join on.
-    if (!draining && session.NetPhase() == npRunning && session.Socket() &&
-        session.Socket()->MemberCount() >= 2) {
+    // others' streams only from its own join on. The host goes on drawing while it lets
+    // someone in, as a person at the host would.
+    const bool drawing = session.NetPhase() == npRunning || (options.Host && session.NetPhase() == npJoining);
+    if (!draining && drawing && session.Socket() && session.Socket()->MemberCount() >= 2) {
       const std::int32_t l = session.LayersPerMember();
       artist.Step(*document, document->OwnSlot() * l, l, now);
     }

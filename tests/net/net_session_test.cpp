@@ -306,13 +306,15 @@ TEST_F(NetSessionTest, ChatLinesReachEveryMemberAsPlainLines) {
             1);
 }
 
-TEST_F(NetSessionTest, ClientDroppedDuringTheJoinEndsAsAFailedConnection) {
-  world.Host(Params());
+TEST_F(NetSessionTest, NewcomerRefusedDuringAnotherJoinAndTheHostEachSayWhy) {
+  TNetMember& host = world.Host(Params());
   TNetMember& blocked = world.Client(kPort, "A", "pw");
   // A second newcomer while the first is joining is closed at once by the host.
   TNetMember& second = world.Client(kPort, "B", "pw");
   ASSERT_TRUE(world.RunUntil([&] { return second.Session.NetPhase() == npNone; }));
-  EXPECT_TRUE(second.Observer.Logged("<接続出来ません>"));
+  EXPECT_TRUE(second.Observer.Logged("<接続を拒否されました : サーバが他の入場を処理中か満席>"));
+  EXPECT_FALSE(second.Observer.Logged("<接続出来ません>"));
+  EXPECT_TRUE(host.Observer.Logged("<127.0.0.1 の接続を拒否 : 他の入場を処理中>"));
   ASSERT_TRUE(world.RunUntil([&] { return world.Members[1]->Session.NetPhase() == npRunning; }));
   EXPECT_NE(blocked.Document(), nullptr);
 }

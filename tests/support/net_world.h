@@ -96,7 +96,10 @@ class TNetWorld {
     for (auto& member : Members) {
       member->Session.IdlePass();
       TDrawDocument* document = member->Document();
-      if (member->Artist && document && member->Session.NetPhase() == npRunning) {
+      // The host goes on drawing while it lets someone in.
+      const TNetPhase phase = member->Session.NetPhase();
+      const bool drawing = phase == npRunning || (member->Session.IsHost() && phase == npJoining);
+      if (member->Artist && document && drawing) {
         const std::int32_t l = member->Session.LayersPerMember();
         member->Artist->Step(*document, document->OwnSlot() * l, l, Clock.NowMs());
       }

@@ -41,12 +41,15 @@ class TSessionHarness {
     return *clients_.back();
   }
 
-  // Adds a client and runs until the host knows its name, then releases the host's join
-  // lock as a completed join does; false on time-out.
+  // Adds a client and runs until the host knows its name, then admits it and releases the
+  // host's join lock as a completed join does; false on time-out.
   bool Join(const std::string& user, const std::string& password = "") {
     TMySocket& client = AddClient(user, password);
     const bool joined = RunUntil([&] { return Joined(client, user); });
-    if (joined) host_->SetJoinBusy(false);
+    if (joined) {
+      host_->Admit(client.OwnId());
+      host_->SetJoinBusy(false);
+    }
     return joined;
   }
 

@@ -125,6 +125,8 @@ TYPED_TEST_P(SocketSessionCases, MessagesSplitAcrossReadsOrSharingOneReadParseAl
         stream.begin() + static_cast<std::ptrdiff_t>(at),
         stream.begin() + static_cast<std::ptrdiff_t>(std::min(at + 7, stream.size()))));
     ASSERT_TRUE(this->harness_.RunUntil([&] { return this->Host().BytesReceived() > before; }));
+    // Admitted as its owner admits a newcomer once the hello is in.
+    if (this->Host().HasGreeted(1)) this->Host().Admit(1);
   }
   EXPECT_EQ(this->Host().GetName(1), "RAW");
   const auto split = this->Take(this->Host(), 1);
@@ -201,6 +203,8 @@ TYPED_TEST_P(SocketSessionCases, EighthConnectionIsRefusedAndMemberCountStaysEig
 TYPED_TEST_P(SocketSessionCases, JoinBusyRefusesUntilItExpires) {
   TMySocket& a = this->harness_.AddClient("A");
   ASSERT_TRUE(this->harness_.RunUntil([&] { return this->harness_.Joined(a, "A"); }));
+  // Admitted, but its join not yet complete: the lock stays.
+  this->Host().Admit(a.OwnId());
   ASSERT_TRUE(this->Host().JoinBusy());
   this->clock_.Advance(TMySocket::kJoinBusyMs);  // exactly 30 s: still busy
   TMySocket& refused = this->harness_.AddClient("B");
