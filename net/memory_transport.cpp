@@ -89,8 +89,10 @@ std::int32_t TMemoryTransport::Send(TConnection connection, const std::uint8_t* 
   auto* endpoint = network_.Owned(this, connection);
   if (endpoint == nullptr || endpoint->Peer < 0 || n <= 0 || sendLimit_ <= 0) return -1;
   auto& peer = network_.endpoints_[static_cast<std::size_t>(endpoint->Peer)];
-  if (!peer.Open) return -1;
-  const std::int32_t taken = std::min(n, sendLimit_);
+  if (!peer.Open || peer.Owner == nullptr) return -1;
+  const std::int32_t room = peer.Owner->ReceiveLimit() - static_cast<std::int32_t>(peer.Inbox.size());
+  const std::int32_t taken = std::min({n, sendLimit_, room});
+  if (taken <= 0) return -1;
   peer.Inbox.insert(peer.Inbox.end(), data, data + taken);
   network_.Post(TMemoryNetwork::TNote::Readable, endpoint->Peer);
   return taken;

@@ -58,6 +58,10 @@ class TMemoryTransport : public TTransport {
   // At most this many bytes are taken per Send (to exercise partial sends); 0 or less
   // blocks every Send (-1) until it is raised again.
   void SetSendLimit(std::int32_t bytes) { sendLimit_ = bytes; }
+  // At most this many unread bytes wait for this transport's connections; a peer's Send
+  // takes no more (as a TCP window closes on a peer that does not read).
+  void SetReceiveLimit(std::int32_t bytes) { receiveLimit_ = bytes; }
+  std::int32_t ReceiveLimit() const { return receiveLimit_; }
   TTransportEvents* Events() const { return events_; }
 
  private:
@@ -65,6 +69,7 @@ class TMemoryTransport : public TTransport {
   TTransportEvents* events_ = nullptr;
   std::uint16_t port_ = 0;
   std::int32_t sendLimit_ = 1 << 30;
+  std::int32_t receiveLimit_ = 1 << 30;
 };
 
 }  // namespace vt

@@ -70,6 +70,7 @@ void TMySocket::ResetSession() {
   for (TSlot& slot : slots_) {
     slot.Send = {};
     slot.Early = {};
+    slot.AdmittedAt = 0;
     slot.DataStream.Clear();
     slot.Received.Clear();
     slot.Active = false;
@@ -194,8 +195,8 @@ void TMySocket::Pump() {
   TrimSendQueue();
 }
 
-// A newcomer gets only what it may have before it is admitted; once admitted, the rest
-// of a message its early cursor had begun goes first, then everything from its accept on.
+// A newcomer gets only what it may have before it is admitted. Once admitted, what was
+// queued for it until then (its join reply) goes first, then everything from its accept on.
 void TMySocket::PumpSlot(std::int32_t slot) {
   TSlot& s = slots_[slot];
   if (!s.Admitted) {
@@ -204,7 +205,7 @@ void TMySocket::PumpSlot(std::int32_t slot) {
       transport_->CloseConnection(s.Connection);
       Depart(slot);
     }
-  } else if (s.Early.Pos < s.Early.MessageEnd) {
+  } else if (EarlyPending(s)) {
     PumpCursor(s.Early, s.Connection, slot, TRoute::Newcomer);
   } else {
     PumpCursor(s.Send, s.Connection, slot, TRoute::Member);
@@ -282,7 +283,7 @@ std::int64_t TMySocket::LowestCursor() const {
       const TSlot& s = slots_[i];
       if (!s.Active || s.Connection < 0) continue;
       low = std::min(low, s.Send.Pos);
-      if (!s.Admitted || s.Early.Pos < s.Early.MessageEnd) low = std::min(low, s.Early.Pos);
+      if (!s.Admitted || EarlyPending(s)) low = std::min(low, s.Early.Pos);
     }
   } else if (clientConnection_ >= 0) {
     low = std::min(low, clientSend_.Pos);
@@ -333,6 +334,7 @@ void TMySocket::TransportAccepted(TConnection connection) {
   newcomer.Admitted = false;
   newcomer.Refused = false;
   newcomer.AcceptedAt = newcomer.LastHeard = now;
+  newcomer.AdmittedAt = 0;
   newcomer.Connection = connection;
   newcomer.Address = transport_->RemoteAddress(connection);
   newcomer.Name.clear();
@@ -380,6 +382,7 @@ void TMySocket::Depart(std::int32_t slot) {
   departed.Connection = -1;
   departed.Received.Clear();
   departed.Send = departed.Early = {};
+  departed.AdmittedAt = 0;
   --memberCount_;
   ++leavesPending_;
   lastLeftAddress_ = departed.Address;
@@ -406,8 +409,13 @@ void TMySocket::Reject(std::int32_t slot) {
 }
 
 void TMySocket::Admit(std::int32_t slot) {
-  if (isHost_ && slot > 0 && IsSlot(slot) && slots_[slot].Active && !slots_[slot].Refused)
-    slots_[slot].Admitted = true;
+  if (!isHost_ || slot <= 0 || !IsSlot(slot) || !slots_[slot].Active || slots_[slot].Refused) return;
+  slots_[slot].Admitted = true;
+  slots_[slot].AdmittedAt = sendQueue_.End();
+}
+
+bool TMySocket::EarlyPending(const TSlot& s) {
+  return s.Early.Pos < s.Early.MessageEnd || s.Early.Pos < s.AdmittedAt;
 }
 
 void TMySocket::Refuse(std::int32_t slot) {

@@ -200,6 +200,9 @@ class TMySocket : private TTransportEvents {
     bool Refused = false;
     // Host: a refused client is closed once its early cursor has passed this position.
     std::int64_t CloseAt = 0;
+    // Host: the end of the queue when the client was admitted; its early cursor sends
+    // what was queued for it until then before the rest follows.
+    std::int64_t AdmittedAt = 0;
     std::uint32_t AcceptedAt = 0;
     std::uint32_t LastHeard = 0;
     TConnection Connection = -1;
@@ -232,6 +235,8 @@ class TMySocket : private TTransportEvents {
   void Depart(std::int32_t slot);
   void Fail();
   void PumpSlot(std::int32_t slot);
+  // An admitted client's early cursor still has to finish.
+  static bool EarlyPending(const TSlot& s);
   void PumpCursor(TCursor& cursor, TConnection connection, std::int32_t slot, TRoute route);
   bool Passes(const std::uint8_t* header, std::int64_t pos, std::int32_t slot, TRoute route) const;
   // Host: the time limits and the backlog bound of every client.

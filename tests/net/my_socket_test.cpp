@@ -1,5 +1,6 @@
 #include "net/my_socket.h"
 #include "net/memory_transport.h"
+#include "net/send_queue.h"
 #include "tests/support/socket_cases.h"
 
 namespace vt {
@@ -225,6 +226,199 @@ TEST_F(MySocketTest, ClientFailsOnBadHeadersFromTheHost) {
     }));
     EXPECT_EQ(client.DataAvailable(0), 0);
   }
+}
+
+// A raw client that has read its welcome; Slot is the slot it was given.
+struct TRawClient {
+  explicit TRawClient(std::unique_ptr<TTransport> transport) : Peer(std::move(transport)) {}
+  TRawPeer Peer;
+  std::int32_t Slot = 0;
+};
+
+class MySocketGuardTest : public MySocketTest {
+ protected:
+  void SetUp() override {
+    MySocketTest::SetUp();
+    Host().SetOnNotice([this](const TMySocket::TNotice& notice) { notices_.push_back(notice); });
+  }
+  // Connects a raw client and runs until its welcome is in.
+  std::unique_ptr<TRawClient> Connect() {
+    auto client = std::make_unique<TRawClient>(env_.Make());
+    client->Peer.Connect(Host().ListenPort());
+    EXPECT_TRUE(harness_.RunUntil([&] { return client->Peer.Received().size() >= 20; }));
+    if (client->Peer.Received().size() >= 20) client->Slot = Frames(client->Peer.Received())[0].Payload[0];
+    return client;
+  }
+  // A raw client that said hello and was admitted, as its owner admits a member.
+  std::unique_ptr<TRawClient> Member(const std::string& name) {
+    auto client = Connect();
+    client->Peer.Send(HelloFrame(client->Slot, name, ""));
+    EXPECT_TRUE(harness_.RunUntil([&] { return Host().HasGreeted(client->Slot); }));
+    Host().Admit(client->Slot);
+    Host().SetJoinBusy(false);
+    return client;
+  }
+  std::vector<TMySocket::TNotice> notices_;
+};
+
+// A newcomer that does not say hello in time, however it stalls, is closed and the join
+// lock goes with it: the next client joins at once.
+TEST_F(MySocketGuardTest, NewcomerWithoutHelloIsClosedAndTheNextJoinsAtOnce) {
+  for (const bool trickle : {false, true}) {
+    SCOPED_TRACE(trickle);
+    notices_.clear();
+    auto stalling = Connect();
+    EXPECT_TRUE(Host().JoinBusy());
+    const std::vector<std::uint8_t> hello = HelloFrame(stalling->Slot, "SLOW", "");
+    // Exactly at the limit it still waits; one byte of the hello a second is no hello.
+    for (std::uint32_t ms = 0; ms < TMySocket::kJoinMs; ms += 1000) {
+      if (trickle) stalling->Peer.Send({hello[ms / 1000]});
+      clock_.Advance(1000);
+      harness_.RunRounds(5);
+    }
+    EXPECT_FALSE(stalling->Peer.Closed());
+    clock_.Advance(1);
+    ASSERT_TRUE(harness_.RunUntil([&] { return stalling->Peer.Closed(); }));
+    EXPECT_FALSE(Host().JoinBusy());
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(notices_[0].Kind, TMySocket::TNoticeKind::NoJoin);
+    EXPECT_EQ(notices_[0].Address, "127.0.0.1");
+    EXPECT_EQ(Host().MemberCount(), trickle ? 2 : 1);
+    ASSERT_TRUE(harness_.Join(trickle ? "NEXT2" : "NEXT1"));
+  }
+}
+
+// Members show they are there with a keep-alive; one that sends nothing for longer than
+// three of them is dropped.
+TEST_F(MySocketGuardTest, SilentMemberIsDroppedAndAQuietOneIsNot) {
+  ASSERT_TRUE(harness_.Join("QUIET"));
+  auto silent = Member("SILENT");
+  for (std::uint32_t ms = 0; ms < TMySocket::kSilenceMs - 10000; ms += 10000) {
+    clock_.Advance(10000);
+    harness_.RunRounds(5);
+  }
+  EXPECT_FALSE(silent->Peer.Closed());
+  clock_.Advance(10001);
+  ASSERT_TRUE(harness_.RunUntil([&] { return silent->Peer.Closed(); }));
+  ASSERT_EQ(notices_.size(), 1u);
+  EXPECT_EQ(notices_[0].Kind, TMySocket::TNoticeKind::Silent);
+  EXPECT_EQ(notices_[0].Name, "SILENT");
+  EXPECT_TRUE(Host().IsActive(1));
+  EXPECT_EQ(harness_.Client(0).State(), ssReady);
+  EXPECT_EQ(Host().PendingDeparture().Name, "SILENT");
+}
+
+// A member that stops reading costs the host at most the bound; then it is dropped, and
+// the others get everything at full pace.
+TEST_F(MySocketGuardTest, NeverReadingMemberIsDroppedAndTheOthersAreNotSlowed) {
+  ASSERT_TRUE(harness_.Join("A"));
+  ASSERT_TRUE(harness_.Join("B"));
+  auto stalled = Member("STALLED");
+  TransportOf(env_.made.size() - 1).SetReceiveLimit(64 * 1024);
+  stalled->Peer.Stall(true);
+  TMySocket& a = harness_.Client(0);
+  TMySocket& b = harness_.Client(1);
+  const std::vector<std::uint8_t> block(TMySocket::kMaxPayload, 7);
+  const std::int32_t blocks = 3 * static_cast<std::int32_t>(TMySocket::kMaxBacklog / TMySocket::kMaxPayload);
+  std::int64_t peak = 0, got = 0;
+  for (std::int32_t i = 0; i < blocks; ++i) {
+    a.SendData(-1, block.data(), TMySocket::kMaxPayload);
+    harness_.RunRounds(2);
+    got += static_cast<std::int64_t>(Take(b, 1).size());
+    peak = std::max(peak, Host().SendQueueHeld());
+  }
+  ASSERT_TRUE(harness_.RunUntil([&] {
+    got += static_cast<std::int64_t>(Take(b, 1).size());
+    return got == std::int64_t{blocks} * TMySocket::kMaxPayload;
+  }));
+  EXPECT_TRUE(stalled->Peer.Closed());
+  ASSERT_EQ(notices_.size(), 1u);
+  EXPECT_EQ(notices_[0].Kind, TMySocket::TNoticeKind::Backlog);
+  EXPECT_EQ(notices_[0].Name, "STALLED");
+  EXPECT_LE(peak, TMySocket::kMaxBacklog + 2 * TSendQueue::kChunkBytes);
+  EXPECT_EQ(Host().SendQueueSize(), 0);
+}
+
+// Before its owner decides, a newcomer gets only what is addressed to it and the member
+// lists, and what it writes goes nowhere. Admitted, it then gets what the members relayed
+// since its accept; refused, it is closed once its reply is out.
+TEST_F(MySocketGuardTest, NothingPassesToOrFromANewcomerUntilItIsAdmitted) {
+  for (const bool admit : {true, false}) {
+    SCOPED_TRACE(admit);
+    ASSERT_TRUE(harness_.Join(admit ? "A1" : "A2"));
+    TMySocket& a = harness_.Client(harness_.ClientCount() - 1);
+    auto newcomer = Connect();
+    const std::int32_t slot = newcomer->Slot;
+    newcomer->Peer.Send(HelloFrame(slot, "NEW", "pw"));
+    ASSERT_TRUE(harness_.RunUntil([&] { return Host().HasGreeted(slot); }));
+    newcomer->Peer.Send(Frame(mtData, slot, -1, {9, 9, 9}));
+    newcomer->Peer.Send(Frame(mtChat, slot, -1, {'h', 'i'}));
+    const std::uint8_t drawing[5] = {1, 2, 3, 4, 5};
+    a.SendData(-1, drawing, 5);
+    harness_.RunRounds(30);
+    EXPECT_EQ(Host().DataAvailable(slot), 0);
+    EXPECT_EQ(a.DataAvailable(slot), 0);
+    EXPECT_EQ(a.TakeChat(slot), "");
+    for (const TWireFrame& frame : Frames(newcomer->Peer.Received())) {
+      EXPECT_EQ(frame.Sender, 0);
+      EXPECT_TRUE(frame.Type == mtWelcome || frame.Type == mtMemberList) << frame.Type;
+    }
+    const std::uint8_t reply[4] = {7, 0, 0, 0};
+    Host().SendData(slot, reply, 4);
+    if (admit) {
+      Host().Admit(slot);
+      ASSERT_TRUE(harness_.RunUntil([&] {
+        const auto frames = Frames(newcomer->Peer.Received());
+        return !frames.empty() && frames.back().Sender == a.OwnId();
+      }));
+      std::vector<std::int32_t> senders;
+      for (const TWireFrame& frame : Frames(newcomer->Peer.Received()))
+        if (frame.Type == mtData) senders.push_back(frame.Sender);
+      EXPECT_EQ(senders, (std::vector<std::int32_t>{0, a.OwnId()}));  // the reply first
+      newcomer->Peer.Send(Frame(mtData, slot, -1, {8}));
+      ASSERT_TRUE(WaitForData({&a}, slot, 1));
+      newcomer.reset();
+      ASSERT_TRUE(harness_.RunUntil([&] { return !Host().IsActive(slot); }));
+    } else {
+      Host().Refuse(slot);
+      ASSERT_TRUE(harness_.RunUntil([&] { return newcomer->Peer.Closed(); }));
+      const auto frames = Frames(newcomer->Peer.Received());
+      ASSERT_FALSE(frames.empty());
+      EXPECT_EQ(frames.back().Payload, std::vector<std::uint8_t>(reply, reply + 4));
+      EXPECT_FALSE(Host().IsActive(slot));
+      EXPECT_EQ(Host().PendingDeparture().Name, "NEW");
+    }
+    Host().SetJoinBusy(false);
+  }
+}
+
+TEST(SendQueueTest, MessagesStayWholeAndTrimmingDropsOnlyWhatEveryReaderPassed) {
+  TSendQueue queue;
+  std::vector<std::uint8_t> message(4000);
+  for (std::int32_t i = 0; i < 40; ++i) {
+    std::fill(message.begin(), message.end(), static_cast<std::uint8_t>(i));
+    queue.Append(message.data(), 16, message.data() + 16, 4000 - 16);
+  }
+  EXPECT_EQ(queue.End(), 160000);
+  for (std::int64_t at = 0; at < queue.End(); at += 4000) {
+    std::int32_t contiguous = 0;
+    const std::uint8_t* bytes = queue.At(at, contiguous);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_GE(contiguous, 4000) << at;  // never split over two chunks
+    EXPECT_EQ(bytes[3999], at / 4000);
+  }
+  queue.Trim(100000);
+  EXPECT_LE(queue.Begin(), 100000);
+  EXPECT_GT(queue.Begin(), 100000 - TSendQueue::kChunkBytes);
+  std::int32_t contiguous = 0;
+  EXPECT_EQ(queue.At(100000, contiguous)[0], 25);
+  EXPECT_EQ(queue.At(queue.Begin() - 1, contiguous), nullptr);
+  queue.Trim(queue.End());
+  EXPECT_EQ(queue.Held(), 0);
+  queue.Append(message.data(), 10);
+  EXPECT_EQ(queue.End(), 160010);
+  queue.Clear();
+  EXPECT_EQ(queue.End(), 0);
 }
 
 TEST_F(MySocketTest, StandbyClearsCallbacks) {

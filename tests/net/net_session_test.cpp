@@ -319,6 +319,123 @@ TEST_F(NetSessionTest, NewcomerRefusedDuringAnotherJoinAndTheHostEachSayWhy) {
   EXPECT_NE(blocked.Document(), nullptr);
 }
 
+// The host's layer-state records for a newcomer wait for its own stroke to close: put
+// into an open stroke they would split its record, and no copy could follow the host.
+TEST_F(NetSessionTest, HostDrawingThroughAJoinKeepsItsStreamWhole) {
+  TNetMember& host = world.Host(Params(3, 1, ""));
+  TNetMember& one = JoinClient("ONE", "");
+  // Long strokes with short pauses: the host is nearly always inside one.
+  host.Artist = std::make_unique<THeadlessArtist>(TArtistParams{12, 80, 10, 5, 7});
+  ASSERT_TRUE(world.RunUntil([&] { return host.Artist->InStroke(); }));
+  TNetMember& two = world.Client(kPort, "TWO", "");
+  bool waitedForTheStroke = false;
+  ASSERT_TRUE(world.RunUntil([&] {
+    waitedForTheStroke = waitedForTheStroke || (host.Session.JoinStep() == 2 && host.Artist->InStroke());
+    return world.Joined();
+  }));
+  EXPECT_TRUE(waitedForTheStroke);
+  one.Artist = std::make_unique<THeadlessArtist>(TArtistParams{4, 20, 10, 40, 8});
+  two.Artist = std::make_unique<THeadlessArtist>(TArtistParams{4, 20, 10, 40, 9});
+  ASSERT_TRUE(world.RunUntil([&] { return world.Drained(); }));
+  const auto expected = Picture(host);
+  for (TNetMember* member : {&one, &two}) {
+    EXPECT_FALSE(member->Session.Exchange().Broken(0));
+    EXPECT_EQ(member->Session.Exchange().Dropped(), 0);
+    EXPECT_EQ(Picture(*member), expected);
+  }
+  for (TNetMember* member : {&two, &one, &host}) {
+    member->Observer.HistoryFile = TempFile("join" + std::to_string(member->OwnMember()) + ".wpe");
+    member->Session.CloseSharedDrawing();
+    ASSERT_EQ(member->Observer.Events.back(), "inform:イベントデータを保存しました。");
+    TEventPacket history;
+    ASSERT_TRUE(history.LoadEventFile(member->Observer.HistoryFile));
+    TPaper paper;
+    TStroke brush;
+    test::ReplayAll(paper, history, brush);
+    EXPECT_EQ(test::Pixels(paper.Composite), expected) << member->Observer.HistoryFile;
+    std::filesystem::remove(member->Observer.HistoryFile);
+  }
+}
+
+struct TIntruder {
+  const char* name;
+  const char* password;  // nullptr: never says hello
+  const char* hostLine;
+};
+
+class NetIntruderTest : public NetSessionTest, public ::testing::WithParamInterface<TIntruder> {};
+
+// A client the session never admitted draws over its block in its own name: nothing of
+// it reaches any copy, it never sees the members' drawing, and the host closes it.
+TEST_P(NetIntruderTest, DrawingOfAClientNeverAdmittedGoesNowhere) {
+  const TIntruder& c = GetParam();
+  TNetMember& host = world.Host(Params(3, 1, "pw"));
+  TNetMember& one = JoinClient("ONE");
+  one.Artist = std::make_unique<THeadlessArtist>(TArtistParams{6, 20, 10, 40, 4});
+  TRawPeer intruder(std::make_unique<TMemoryTransport>(network));
+  intruder.Connect(kPort);
+  ASSERT_TRUE(world.RunUntil([&] { return intruder.Received().size() >= 20; }));
+  const std::int32_t slot = Frames(intruder.Received())[0].Payload[0];
+  TEventPacket fill;
+  fill.RecordRectFill(static_cast<std::uint8_t>(slot), 0, 0, 160, 120, 0x102030);
+  const std::vector<std::uint8_t> drawing(fill.Stream().Memory(),
+                                          fill.Stream().Memory() + fill.Stream().Size());
+  if (c.password != nullptr) intruder.Send(HelloFrame(slot, "INTRUDER", c.password));
+  intruder.Send(Frame(mtData, slot, -1, drawing));
+  ASSERT_TRUE(world.RunUntil([&] {
+    if (!intruder.Closed()) intruder.Send(Frame(mtData, slot, -1, drawing));
+    return intruder.Closed() && one.Artist->Done();
+  }));
+  // What the intruder sent and was sent stays in the byte counts: settle by rounds.
+  world.RunRounds(2000);
+  EXPECT_TRUE(host.Observer.Logged(c.hostLine));
+  for (TNetMember* member : {&host, &one}) {
+    EXPECT_EQ(member->Document()->StrokeStreams[static_cast<std::size_t>(slot)].Stream().Size(), 0);
+    EXPECT_TRUE(LayerBlank(member->Document()->Paper, slot));
+  }
+  for (const TWireFrame& frame : Frames(intruder.Received())) {
+    EXPECT_EQ(frame.Sender, 0);
+    EXPECT_NE(frame.Destination, -1 * (frame.Type == mtData));
+  }
+  EXPECT_FALSE(LayerBlank(host.Document()->Paper, 1));
+  EXPECT_EQ(Picture(one), Picture(host));
+  EXPECT_EQ(host.Session.NetPhase(), npRunning);
+  EXPECT_FALSE(host.Session.Socket()->JoinBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NetIntruderTest,
+                         ::testing::Values(TIntruder{"WrongPassword", "nope",
+                                                     "<INTRUDER(127.0.0.1) の入場を拒否 : パスワード不一致>"},
+                                           TIntruder{"NoHello", nullptr,
+                                                     "<127.0.0.1 : 不正なデータを受信したため切断>"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NetSessionTest, NewcomerThatNeverSpeaksIsClosedWithALogLine) {
+  TNetMember& host = world.Host(Params());
+  TRawPeer silent(std::make_unique<TMemoryTransport>(network));
+  silent.Connect(kPort);
+  ASSERT_TRUE(world.RunUntil([&] { return silent.Closed(); }));
+  EXPECT_TRUE(host.Observer.Logged("<127.0.0.1 : 入場手続きが時間内に終わらないため切断>"));
+  EXPECT_EQ(host.Observer.LogLines.back(), "<127.0.0.1 : 入場手続きが時間内に終わらないため切断>");
+  JoinClient("ONE");
+  EXPECT_TRUE(host.Observer.Logged("ONE(127.0.0.1) が入場。現在2人。"));
+}
+
+TEST_F(NetSessionTest, MembersLeavingWithinOneTickAreLoggedEachByName) {
+  TNetMember& host = world.Host(Params(4));
+  TNetMember& one = JoinClient("ONE");
+  TNetMember& two = JoinClient("TWO");
+  JoinClient("THREE");
+  one.Session.CloseSharedDrawing();
+  two.Session.CloseSharedDrawing();
+  ASSERT_TRUE(world.RunUntil([&] {
+    return host.Session.Socket()->LeavesPending() == 0 && host.Session.Socket()->MemberCount() == 2;
+  }));
+  EXPECT_TRUE(host.Observer.Logged("<ONE が退室 : 現在3人>"));
+  EXPECT_TRUE(host.Observer.Logged("<TWO が退室 : 現在2人>"));
+  EXPECT_EQ(std::count(host.Observer.Lobby.begin(), host.Observer.Lobby.end(), 0x604), 2);
+}
+
 // A host that speaks raw bytes, to send join replies a real host never would.
 class NetJoinReplyTest : public NetSessionTest,
                          public ::testing::WithParamInterface<std::array<std::int32_t, 6>> {};

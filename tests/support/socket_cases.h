@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -27,6 +28,40 @@ inline std::vector<std::uint8_t> Frame(std::int32_t type, std::int32_t sender, s
   }
   bytes.insert(bytes.end(), payload.begin(), payload.end());
   return bytes;
+}
+
+// The hello a client sends: name and password in zero-filled 16-byte fields.
+inline std::vector<std::uint8_t> HelloFrame(std::int32_t slot, const std::string& name,
+                                            const std::string& password) {
+  std::vector<std::uint8_t> fields(TMySocket::kHelloBytes, 0);
+  std::memcpy(fields.data(), name.data(), std::min<std::size_t>(name.size(), TMySocket::kFieldBytes));
+  std::memcpy(fields.data() + TMySocket::kFieldBytes, password.data(),
+              std::min<std::size_t>(password.size(), TMySocket::kFieldBytes));
+  return Frame(mtHello, slot, 0, fields);
+}
+
+struct TWireFrame {
+  std::int32_t Type;
+  std::int32_t Sender;
+  std::int32_t Destination;
+  std::vector<std::uint8_t> Payload;
+};
+
+// The whole messages in received bytes, in order.
+inline std::vector<TWireFrame> Frames(const std::vector<std::uint8_t>& bytes) {
+  auto load = [&](std::size_t at) {
+    return static_cast<std::int32_t>(bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
+                                     (std::uint32_t{bytes[at + 3]} << 24));
+  };
+  std::vector<TWireFrame> frames;
+  for (std::size_t at = 0; at + 16 <= bytes.size();) {
+    const std::int32_t len = load(at + 12);
+    if (len < 0 || at + 16 + static_cast<std::size_t>(len) > bytes.size()) break;
+    const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(at + 16);
+    frames.push_back({load(at), load(at + 4), load(at + 8), {begin, begin + len}});
+    at += 16 + static_cast<std::size_t>(len);
+  }
+  return frames;
 }
 
 // A peer that speaks raw bytes, to play a misbehaving client or host.
@@ -58,7 +93,12 @@ class TRawPeer : public TTransportEvents {
     connected_ = true;
   }
   void TransportConnected(TConnection) override { connected_ = true; }
+  // A stalled peer leaves what arrives unread, as a member that stopped reading.
+  void Stall(bool stalled) { stalled_ = stalled; }
+  TConnection Connection() const { return connection_; }
+
   void TransportReadable(TConnection connection) override {
+    if (stalled_) return;
     std::uint8_t chunk[4096];
     for (std::int32_t n; (n = transport_->Read(connection, chunk, sizeof chunk)) > 0;) {
       received_.insert(received_.end(), chunk, chunk + n);
@@ -72,6 +112,7 @@ class TRawPeer : public TTransportEvents {
   TConnection connection_ = -1;
   bool connected_ = false;
   bool closed_ = false;
+  bool stalled_ = false;
   std::vector<std::uint8_t> received_;
 };
 
