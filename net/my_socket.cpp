@@ -442,10 +442,7 @@ void TMySocket::TransportReadable(TConnection connection) {
     if (slot < 0) return;
     state_ = ssReady;
     ownId_ = 0;
-    const std::uint32_t generation = generation_;
     Receive(connection, slots_[slot].Received, slot);
-    // What was relayed may have put a connection past its bound.
-    if (generation == generation_) Guard();
   } else if (connection == clientConnection_) {
     Receive(connection, receiveBuffer_, 0);
   }
@@ -465,6 +462,12 @@ void TMySocket::Receive(TConnection connection, TMyMemory& buffer, std::int32_t 
     if (!Parse(buffer, slot) || generation != generation_) return;
     if (isHost_ && slots_[slot].Connection != connection) return;
     buffer.Compact();
+    // What was relayed may have put a connection past its bound: checked per chunk, so
+    // no connection's backlog overshoots it by more than one chunk.
+    if (isHost_) {
+      Guard();
+      if (generation != generation_ || slots_[slot].Connection != connection) return;
+    }
   }
 }
 
