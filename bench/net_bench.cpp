@@ -84,7 +84,8 @@ void BM_BareLoopbackThroughput(benchmark::State& state) {
 }
 
 // Host and three clients; each client streams 16 MB to all, as fast as the host relays
-// (a client queues more only while the host holds less than 1 MB unsent). MB/s is what
+// (a client queues more only while the host holds less than a quarter of what it keeps
+// for one connection, so that no receiver is dropped for falling behind). MB/s is what
 // every receiving client gets (32 MB each, from the other two) per second.
 void BM_RelayThroughput(benchmark::State& state) {
   for (auto _ : state) {
@@ -104,7 +105,7 @@ void BM_RelayThroughput(benchmark::State& state) {
       for (std::size_t i = 0; i < 3; ++i) {
         TMySocket& client = session.Client(i);
         while (queued[i] < kStreamBytes && client.SendQueueSize() < (1 << 16) &&
-               session.Host().SendQueueSize() < (1 << 20)) {
+               session.Host().SendQueueSize() < TMySocket::kMaxBacklog / 4) {
           queued[i] += client.SendData(-1, block.data(),
                                        static_cast<std::int32_t>(std::min<std::int64_t>(
                                            TMySocket::kMaxPayload, kStreamBytes - queued[i])));

@@ -244,8 +244,18 @@ void TMySocket::PumpCursor(TCursor& cursor, TConnection connection, std::int32_t
       cursor.Pos = end;
     }
   }
-  // A message lies within one chunk of the queue, so its rest is contiguous.
+  // A message lies within one chunk of the queue, so its rest is contiguous. The messages
+  // right behind it that pass too go in the same call while they lie in the same chunk,
+  // up to kSendBatch bytes: one write for many small messages, and still a bounded one.
   const std::uint8_t* bytes = sendQueue_.At(cursor.Pos, contiguous);
+  const std::int64_t chunkEnd = cursor.Pos + contiguous;
+  while (cursor.MessageEnd + kHeaderSize <= chunkEnd && cursor.MessageEnd - cursor.Pos < kSendBatch) {
+    const std::uint8_t* next = bytes + (cursor.MessageEnd - cursor.Pos);
+    const std::int64_t end = cursor.MessageEnd + kHeaderSize + LoadInt(next + 12);
+    if (end > chunkEnd || end - cursor.Pos > kSendBatch || !Passes(next, cursor.MessageEnd, slot, route))
+      break;
+    cursor.MessageEnd = end;
+  }
   const auto n =
       static_cast<std::int32_t>(std::min<std::int64_t>(contiguous, cursor.MessageEnd - cursor.Pos));
   const std::int32_t taken = transport_->Send(connection, bytes, n);

@@ -69,6 +69,8 @@ class TMySocket : private TTransportEvents {
   // costs the host.
   static constexpr std::int64_t kMaxBacklog = 1 << 20;
   static constexpr std::int32_t kQueueBytes = 65536;
+  // At most this many bytes of whole queued messages go to one connection per Pump.
+  static constexpr std::int32_t kSendBatch = 32768;
   // Received bytes are taken in chunks and parsed at once, so a receive buffer holds at
   // most one chunk and one partial message.
   static constexpr std::int32_t kReadChunk = 8192;

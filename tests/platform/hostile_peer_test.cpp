@@ -170,7 +170,9 @@ class HostilePeerTest : public ::testing::Test {
       std::filesystem::remove(m->Observer.HistoryFile);
     }
     EXPECT_LE(peakQueue_, TMySocket::kMaxBacklog + 2 * TSendQueue::kChunkBytes);
-    if (kMeasureResident && residentBefore_ > 0) EXPECT_LT(peakResident_ - residentBefore_, kMemoryBound);
+    if (kMeasureResident && residentBefore_ > 0) {
+      EXPECT_LT(peakResident_ - residentBefore_, kMemoryBound);
+    }
   }
 
   TNetWorld world_{Loopback, PumpQt};
@@ -252,7 +254,9 @@ TEST_F(HostilePeerTest, ForgedLengthTypeSenderAndDestinationFields) {
       TRawTcp raw(port_);
       const std::int32_t slot = Welcomed(raw);
       ASSERT_GT(slot, 0);
-      if (afterHello) ASSERT_TRUE(raw.SendAll(HelloFrame(slot, "FORGER", "nope")));
+      if (afterHello) {
+        ASSERT_TRUE(raw.SendAll(HelloFrame(slot, "FORGER", "nope")));
+      }
       raw.SendAll(Frame(c.type, c.sender == kOwn ? slot : c.sender, c.destination,
                         std::vector<std::uint8_t>(c.payload, 0x41), c.len));
       ASSERT_TRUE(UntilClosed(raw));
@@ -276,7 +280,9 @@ TEST_F(HostilePeerTest, UnauthenticatedAndRefusedClientsSendingDrawing) {
     fill.RecordRectFill(static_cast<std::uint8_t>(slot), 0, 0, 200, 150, 0x000000);
     const std::vector<std::uint8_t> drawing(fill.Stream().Memory(),
                                             fill.Stream().Memory() + fill.Stream().Size());
-    if (password != nullptr) ASSERT_TRUE(raw.SendAll(HelloFrame(slot, "INTRUDER", password)));
+    if (password != nullptr) {
+      ASSERT_TRUE(raw.SendAll(HelloFrame(slot, "INTRUDER", password)));
+    }
     std::int32_t frames = 0;
     ASSERT_TRUE(Attack([&] {
       if (frames < 100000 && raw.SendAll(Frame(mtData, slot, -1, drawing))) ++frames;
@@ -350,7 +356,9 @@ TEST_F(HostilePeerTest, FiftyConnectCloseCycles) {
     SCOPED_TRACE(cycle);
     TRawTcp raw(port_);
     const int stage = cycle % 4;
-    if (stage == 0) ASSERT_TRUE(Attack([&] { return HostSocket().MemberCount() == 3; }));  // accepted
+    if (stage == 0) {
+      ASSERT_TRUE(Attack([&] { return HostSocket().MemberCount() == 3; }));  // accepted
+    }
     if (stage > 0) {
       const std::int32_t slot = Welcomed(raw);
       ASSERT_GT(slot, 0);
