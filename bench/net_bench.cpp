@@ -4,7 +4,9 @@
 #include "net/my_socket.h"
 #include "platform/qt_clock.h"
 #include "platform/qt_transport.h"
+#include "tests/support/raw_tcp.h"
 #include "tests/support/session_harness.h"
+#include "tests/support/wire_frames.h"
 
 #include <QCoreApplication>
 
@@ -83,49 +85,109 @@ void BM_BareLoopbackThroughput(benchmark::State& state) {
   }
 }
 
-// Host and three clients; each client streams 16 MB to all, as fast as the host relays
-// (a client queues more only while the host holds less than a quarter of what it keeps
-// for one connection, so that no receiver is dropped for falling behind). MB/s is what
-// every receiving client gets (32 MB each, from the other two) per second.
+// A client that joined properly and then never reads again: it holds a slot until the
+// host drops it at its bound.
+struct TStalledMember {
+  std::unique_ptr<test::TRawTcp> Raw;
+  std::int32_t Slot = -1;
+};
+
+TStalledMember JoinStalled(TSessionHarness& session, const std::string& name) {
+  TStalledMember member;
+  member.Raw = std::make_unique<test::TRawTcp>(session.Host().ListenPort());
+  session.RunUntil([&] {
+    member.Raw->Poll();
+    return member.Raw->Received().size() >= 20;
+  });
+  if (member.Raw->Received().size() < 20) return member;
+  member.Slot = Frames(member.Raw->Received())[0].Payload[0];
+  member.Raw->SendAll(HelloFrame(member.Slot, name, ""));
+  session.RunUntil([&] { return session.Host().HasGreeted(member.Slot); });
+  session.Host().Admit(member.Slot);
+  session.Host().SetJoinBusy(false);
+  return member;
+}
+
+// Host and three clients; each client streams 16 MB to all, as fast as the others take
+// it (a client queues more only while each of the others is less than a quarter of a
+// connection's bound behind it, so that no receiver is dropped for falling behind). MB/s
+// is what every receiving client gets (32 MB each, from the other two) per second. With
+// stalled members, that many more clients joined and then stopped reading.
+double RelaySeconds(std::int32_t stalledMembers, std::int64_t& hostPeakBytes) {
+  TQtClock clock;
+  TSessionHarness session([] { return std::make_unique<TQtTransport>(true); }, PumpEvents, clock);
+  session.StartHost();
+  for (const char* name : {"A", "B", "C"}) session.Join(name);
+  std::vector<TStalledMember> stalled;
+  for (std::int32_t i = 0; i < stalledMembers; ++i) stalled.push_back(JoinStalled(session, "MUTE"));
+  std::vector<std::uint8_t> block(TMySocket::kMaxPayload, 2);
+  std::vector<std::int64_t> queued(3, 0);
+  // got[j][i]: bytes client j has received from client i.
+  std::vector<std::vector<std::int64_t>> got(3, std::vector<std::int64_t>(3, 0));
+  std::vector<std::uint8_t> sink(1 << 20);
+  hostPeakBytes = 0;
+  const auto start = std::chrono::steady_clock::now();
+  auto behind = [&](std::size_t i) {
+    std::int64_t most = 0;
+    for (std::size_t j = 0; j < 3; ++j)
+      if (j != i) most = std::max(most, queued[i] - got[j][i]);
+    return most;
+  };
+  auto done = [&] {
+    for (std::size_t j = 0; j < 3; ++j)
+      for (std::size_t i = 0; i < 3; ++i)
+        if (i != j && got[j][i] < kStreamBytes) return false;
+    return true;
+  };
+  while (!done()) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      TMySocket& client = session.Client(i);
+      while (queued[i] < kStreamBytes && client.SendQueueSize() < (1 << 16) &&
+             behind(i) < TMySocket::kMaxBacklog / 4) {
+        queued[i] += client.SendData(-1, block.data(),
+                                     static_cast<std::int32_t>(std::min<std::int64_t>(
+                                         TMySocket::kMaxPayload, kStreamBytes - queued[i])));
+      }
+      for (std::size_t from = 0; from < 3; ++from) {
+        const std::int32_t slot = session.Client(from).OwnId();
+        const std::int32_t n =
+            std::min<std::int32_t>(client.DataAvailable(slot), static_cast<std::int32_t>(sink.size()));
+        if (n > 0) got[i][from] += client.ReadData(slot, sink.data(), n);
+      }
+    }
+    for (std::int32_t slot = 1; slot <= 3; ++slot) {
+      const std::int32_t n =
+          std::min<std::int32_t>(session.Host().DataAvailable(slot), static_cast<std::int32_t>(sink.size()));
+      if (n > 0) session.Host().ReadData(slot, sink.data(), n);
+    }
+    session.Step();
+    hostPeakBytes = std::max(hostPeakBytes, session.Host().SendQueueHeld());
+  }
+  return Seconds(start);
+}
+
 void BM_RelayThroughput(benchmark::State& state) {
   for (auto _ : state) {
-    TQtClock clock;
-    TSessionHarness session([] { return std::make_unique<TQtTransport>(true); }, PumpEvents, clock);
-    session.StartHost();
-    for (const char* name : {"A", "B", "C"}) session.Join(name);
-    std::vector<std::uint8_t> block(TMySocket::kMaxPayload, 2);
-    std::vector<std::int64_t> queued(3, 0), received(3, 0);
-    std::vector<std::uint8_t> sink(1 << 20);
-    const std::int64_t expected = 2 * kStreamBytes;
-    const auto start = std::chrono::steady_clock::now();
-    auto done = [&] {
-      return std::all_of(received.begin(), received.end(), [&](std::int64_t n) { return n >= expected; });
-    };
-    while (!done()) {
-      for (std::size_t i = 0; i < 3; ++i) {
-        TMySocket& client = session.Client(i);
-        while (queued[i] < kStreamBytes && client.SendQueueSize() < (1 << 16) &&
-               session.Host().SendQueueSize() < TMySocket::kMaxBacklog / 4) {
-          queued[i] += client.SendData(-1, block.data(),
-                                       static_cast<std::int32_t>(std::min<std::int64_t>(
-                                           TMySocket::kMaxPayload, kStreamBytes - queued[i])));
-        }
-        for (std::int32_t slot = 1; slot <= 3; ++slot) {
-          const std::int32_t n =
-              std::min<std::int32_t>(client.DataAvailable(slot), static_cast<std::int32_t>(sink.size()));
-          if (n > 0) received[i] += client.ReadData(slot, sink.data(), n);
-        }
-      }
-      for (std::int32_t slot = 1; slot <= 3; ++slot) {
-        const std::int32_t n = std::min<std::int32_t>(session.Host().DataAvailable(slot),
-                                                      static_cast<std::int32_t>(sink.size()));
-        if (n > 0) session.Host().ReadData(slot, sink.data(), n);
-      }
-      session.Step();
-    }
-    const double seconds = Seconds(start);
+    std::int64_t peak = 0;
+    const double seconds = RelaySeconds(0, peak);
     state.SetIterationTime(seconds);
-    state.counters["MB/s"] = expected / 1048576.0 / seconds;
+    state.counters["MB/s"] = 2 * kStreamBytes / 1048576.0 / seconds;
+    state.counters["host_queue_peak_KB"] = static_cast<double>(peak) / 1024.0;
+  }
+}
+
+// The same relay with four members that stopped reading: the others must not be slowed,
+// nor the host's queue grow past one connection's bound. vs_no_stalled is the ratio to
+// the plain relay measured right before it.
+void BM_RelayThroughputWithStalledMembers(benchmark::State& state) {
+  for (auto _ : state) {
+    std::int64_t peak = 0, plainPeak = 0;
+    const double plain = RelaySeconds(0, plainPeak);
+    const double seconds = RelaySeconds(4, peak);
+    state.SetIterationTime(seconds);
+    state.counters["MB/s"] = 2 * kStreamBytes / 1048576.0 / seconds;
+    state.counters["vs_no_stalled"] = plain / seconds;
+    state.counters["host_queue_peak_KB"] = static_cast<double>(peak) / 1024.0;
   }
 }
 
@@ -178,6 +240,10 @@ void BM_RelayLatency(benchmark::State& state) {
 
 BENCHMARK(BM_BareLoopbackThroughput)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RelayThroughput)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelayThroughputWithStalledMembers)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLoopbackLatency)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RelayLatency)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 

@@ -71,6 +71,7 @@ void TMySocket::ResetSession() {
     slot.Send = {};
     slot.Early = {};
     slot.AdmittedAt = 0;
+    slot.Queued = 0;
     slot.DataStream.Clear();
     slot.Received.Clear();
     slot.Active = false;
@@ -135,7 +136,7 @@ std::int32_t TMySocket::SendMessage(std::int32_t type, std::int32_t destination,
   StoreInt(header + 4, ownId_);
   StoreInt(header + 8, destination);
   StoreInt(header + 12, len);
-  sendQueue_.Append(header, kHeaderSize, data, data != nullptr ? len : 0);
+  Enqueue(header, kHeaderSize, data, data != nullptr ? len : 0);
   return len;
 }
 
@@ -212,6 +213,25 @@ void TMySocket::PumpSlot(std::int32_t slot) {
   }
 }
 
+// A message addressed to the client in slot, whichever cursor takes it there.
+bool TMySocket::ForSlot(const std::uint8_t* header, std::int32_t slot) {
+  const std::int32_t sender = LoadInt(header + 4);
+  const std::int32_t destination = LoadInt(header + 8);
+  return sender != slot && (destination == -1 || destination == slot);
+}
+
+// Appends a message whose header starts part1; on the host, counts it for every client
+// it is addressed to.
+void TMySocket::Enqueue(const void* part1, std::int32_t n1, const void* part2, std::int32_t n2) {
+  sendQueue_.Append(part1, n1, part2, n2);
+  if (!isHost_) return;
+  const auto* header = static_cast<const std::uint8_t*>(part1);
+  for (std::int32_t i = 1; i < kSlotCount; ++i) {
+    TSlot& s = slots_[i];
+    if (s.Active && s.Connection >= 0 && ForSlot(header, i)) s.Queued += n1 + n2;
+  }
+}
+
 // Whether the message at pos goes to the connection of slot by this route.
 bool TMySocket::Passes(const std::uint8_t* header, std::int64_t pos, std::int32_t slot, TRoute route) const {
   const std::int32_t type = LoadInt(header);
@@ -238,6 +258,7 @@ void TMySocket::PumpCursor(TCursor& cursor, TConnection connection, std::int32_t
     if (cursor.Pos >= sendQueue_.End()) return;
     const std::uint8_t* header = sendQueue_.At(cursor.Pos, contiguous);
     const std::int64_t end = cursor.Pos + kHeaderSize + LoadInt(header + 12);
+    if (route == TRoute::Member && ForSlot(header, slot)) slots_[slot].Queued -= end - cursor.Pos;
     if (Passes(header, cursor.Pos, slot, route)) {
       cursor.MessageEnd = end;
     } else {
@@ -254,6 +275,7 @@ void TMySocket::PumpCursor(TCursor& cursor, TConnection connection, std::int32_t
     const std::int64_t end = cursor.MessageEnd + kHeaderSize + LoadInt(next + 12);
     if (end > chunkEnd || end - cursor.Pos > kSendBatch || !Passes(next, cursor.MessageEnd, slot, route))
       break;
+    if (route == TRoute::Member) slots_[slot].Queued -= end - cursor.MessageEnd;
     cursor.MessageEnd = end;
   }
   const auto n =
@@ -280,7 +302,7 @@ void TMySocket::Guard() {
       Drop(i, TNoticeKind::NoJoin);
     } else if (s.Admitted && now - s.LastHeard > kSilenceMs) {
       Drop(i, TNoticeKind::Silent);
-    } else if (sendQueue_.End() - s.Send.Pos > kMaxBacklog) {
+    } else if (s.Queued > kMaxBacklog) {
       Drop(i, TNoticeKind::Backlog);
     }
   }
@@ -345,6 +367,7 @@ void TMySocket::TransportAccepted(TConnection connection) {
   newcomer.Refused = false;
   newcomer.AcceptedAt = newcomer.LastHeard = now;
   newcomer.AdmittedAt = 0;
+  newcomer.Queued = 0;
   newcomer.Connection = connection;
   newcomer.Address = transport_->RemoteAddress(connection);
   newcomer.Name.clear();
@@ -393,6 +416,7 @@ void TMySocket::Depart(std::int32_t slot) {
   departed.Received.Clear();
   departed.Send = departed.Early = {};
   departed.AdmittedAt = 0;
+  departed.Queued = 0;
   --memberCount_;
   ++leavesPending_;
   lastLeftAddress_ = departed.Address;
@@ -522,7 +546,7 @@ bool TMySocket::Parse(TMyMemory& buffer, std::int32_t slot) {
       const bool drawingOrChat = header.Type == mtData || header.Type == mtChat;
       if ((drawingOrChat && !from.Admitted) || (header.Type == mtHello && from.Greeted)) continue;
       // Relayed unchanged, so the sender field still names the member that wrote it.
-      if (header.Destination != 0) sendQueue_.Append(at, kHeaderSize + header.Len);
+      if (header.Destination != 0) Enqueue(at, kHeaderSize + header.Len, nullptr, 0);
     }
     Handle(header, at + kHeaderSize, slot);
     if (generation != generation_) return false;

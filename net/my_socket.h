@@ -43,8 +43,8 @@ enum TMessageType : std::int32_t {
 //
 // The host also guards itself: a newcomer not admitted within kJoinMs of its accept, a
 // member silent for kSilenceMs (every member sends a keep-alive every kKeepAliveMs), and
-// a connection with more than kMaxBacklog bytes queued for it are closed, each with a
-// notice to the owner.
+// a connection with more than kMaxBacklog bytes of messages for it queued are closed,
+// each with a notice to the owner.
 //
 // Callbacks run inside the socket's handlers; they may call the socket but must not
 // destroy it.
@@ -205,6 +205,9 @@ class TMySocket : private TTransportEvents {
     // Host: the end of the queue when the client was admitted; its early cursor sends
     // what was queued for it until then before the rest follows.
     std::int64_t AdmittedAt = 0;
+    // Host: bytes of messages queued for this client that its cursor has not yet begun
+    // to send (its own messages, and those for others, do not count).
+    std::int64_t Queued = 0;
     std::uint32_t AcceptedAt = 0;
     std::uint32_t LastHeard = 0;
     TConnection Connection = -1;
@@ -237,6 +240,8 @@ class TMySocket : private TTransportEvents {
   void Depart(std::int32_t slot);
   void Fail();
   void PumpSlot(std::int32_t slot);
+  static bool ForSlot(const std::uint8_t* header, std::int32_t slot);
+  void Enqueue(const void* part1, std::int32_t n1, const void* part2, std::int32_t n2);
   // An admitted client's early cursor still has to finish.
   static bool EarlyPending(const TSlot& s);
   void PumpCursor(TCursor& cursor, TConnection connection, std::int32_t slot, TRoute route);
