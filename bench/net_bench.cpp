@@ -12,8 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
+#include <random>
 #include <vector>
 
 namespace vt {
@@ -191,6 +194,76 @@ void BM_RelayThroughputWithStalledMembers(benchmark::State& state) {
   }
 }
 
+// Resident memory while member A streams 16 MB to all and B reads it, with or without
+// hostile peers: five clients that joined and stopped reading, and garbage on one new
+// connection after another (up to 1 MB each) all along.
+struct TMemoryRun {
+  std::int64_t Growth = 0;  // peak resident bytes over those at the start
+  std::int32_t Hostile = 0;
+};
+
+TMemoryRun HostMemoryRun(bool hostile) {
+  malloc_trim(0);
+  TMemoryRun run;
+  TQtClock clock;
+  TSessionHarness session([] { return std::make_unique<TQtTransport>(true); }, PumpEvents, clock);
+  session.StartHost();
+  session.Join("A");
+  session.Join("B");
+  const std::int64_t start = test::ResidentBytes();
+  std::vector<TStalledMember> stalled;
+  if (hostile) {
+    for (int i = 0; i < 5; ++i) stalled.push_back(JoinStalled(session, "MUTE"));
+    run.Hostile = 5;
+  }
+  TMySocket& a = session.Client(0);
+  TMySocket& b = session.Client(1);
+  std::mt19937 random(7);
+  std::vector<std::uint8_t> garbage(test::TRawTcp::kChunk);
+  std::unique_ptr<test::TRawTcp> raw;
+  std::int64_t onRaw = 0;
+  const std::vector<std::uint8_t> block(TMySocket::kMaxPayload, 5);
+  std::vector<std::uint8_t> sink(1 << 20);
+  std::int64_t queued = 0, got = 0, peak = start;
+  for (std::int64_t loop = 0; got < kStreamBytes; ++loop) {
+    while (queued < kStreamBytes && a.SendQueueSize() < (1 << 16) &&
+           queued - got < TMySocket::kMaxBacklog / 4)
+      queued += a.SendData(-1, block.data(), TMySocket::kMaxPayload);
+    const std::int32_t n = std::min<std::int32_t>(b.DataAvailable(a.OwnId()), 1 << 20);
+    if (n > 0) got += b.ReadData(a.OwnId(), sink.data(), n);
+    const std::int32_t h = std::min<std::int32_t>(session.Host().DataAvailable(a.OwnId()), 1 << 20);
+    if (h > 0) session.Host().ReadData(a.OwnId(), sink.data(), h);
+    if (hostile) {
+      if (!raw || !raw->Open() || onRaw >= (1 << 20)) {
+        raw = std::make_unique<test::TRawTcp>(session.Host().ListenPort());
+        ++run.Hostile;
+        onRaw = 0;
+        for (auto& byte : garbage) byte = static_cast<std::uint8_t>(random());
+      }
+      const std::int64_t taken = raw->Send(garbage.data(), garbage.size());
+      if (taken > 0) onRaw += taken;
+    }
+    session.Step();
+    if (loop % 64 == 0) peak = std::max(peak, test::ResidentBytes());
+  }
+  run.Growth = std::max<std::int64_t>(peak - start, 0);
+  return run;
+}
+
+// Baseline: the same stream without hostile peers, measured right before.
+void BM_HostMemoryPerHostileConnection(benchmark::State& state) {
+  for (auto _ : state) {
+    const TMemoryRun plain = HostMemoryRun(false);
+    const TMemoryRun hostile = HostMemoryRun(true);
+    const double extra = static_cast<double>(hostile.Growth - plain.Growth);
+    state.counters["baseline_growth_MB"] = static_cast<double>(plain.Growth) / 1048576.0;
+    state.counters["hostile_growth_MB"] = static_cast<double>(hostile.Growth) / 1048576.0;
+    state.counters["hostile_connections"] = hostile.Hostile;
+    state.counters["extra_KB_per_connection"] = extra / 1024.0 / std::max(hostile.Hostile, 1);
+    state.counters["extra_MB"] = extra / 1048576.0;
+  }
+}
+
 double Median(std::vector<double> samples) {
   std::sort(samples.begin(), samples.end());
   return samples[samples.size() / 2];
@@ -240,6 +313,7 @@ void BM_RelayLatency(benchmark::State& state) {
 
 BENCHMARK(BM_BareLoopbackThroughput)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RelayThroughput)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostMemoryPerHostileConnection)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RelayThroughputWithStalledMembers)
     ->UseManualTime()
     ->Iterations(1)
