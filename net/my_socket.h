@@ -60,7 +60,8 @@ class TMySocket : private TTransportEvents {
   static constexpr std::int32_t kMaxChatBytes = 1023;
   static constexpr std::uint32_t kKeepAliveMs = 30000;
   static constexpr std::uint32_t kJoinBusyMs = 30000;
-  // From the accept to the owner's decision: the hello and one turn of the join timer.
+  // A newcomer says hello within this time of its accept (a hello takes one round trip),
+  // and its owner decides on it within twice this time.
   static constexpr std::uint32_t kJoinMs = 5000;
   // Three keep-alives missed in a row.
   static constexpr std::uint32_t kSilenceMs = 3 * kKeepAliveMs;
@@ -80,7 +81,7 @@ class TMySocket : private TTransportEvents {
   enum class TNoticeKind : std::uint8_t {
     RefusedBusy,  // accepted while another join was in progress: closed at once
     RefusedFull,  // accepted with every slot taken: closed at once
-    NoJoin,       // no hello, or no decision, within kJoinMs of the accept
+    NoJoin,       // no hello within kJoinMs of the accept, or no decision within twice that
     Silent,       // nothing received for kSilenceMs
     Backlog,      // more than kMaxBacklog bytes queued for it: it does not read
     BadMessage,   // a header it may not send
@@ -181,7 +182,7 @@ class TMySocket : private TTransportEvents {
     std::int32_t Len;
   };
   // Where a connection stands in SendQueue: Pos is the next byte to send or examine;
-  // while Pos < MessageEnd a message went out in part and its rest comes first.
+  // while Pos < MessageEnd a run of messages went out in part and its rest comes first.
   struct TCursor {
     std::int64_t Pos = 0;
     std::int64_t MessageEnd = 0;
@@ -191,7 +192,7 @@ class TMySocket : private TTransportEvents {
   struct TSlot {
     // Host: everything for this client; it waits at the accept until the client is admitted.
     TCursor Send;
-    // Host: what a newcomer may receive before it is admitted (see Early).
+    // Host: what a newcomer may receive before it is admitted (see Passes).
     TCursor Early;
     TMyMemory DataStream{kQueueBytes};
     // Host: bytes received on this client's connection, not yet parsed.
