@@ -34,6 +34,7 @@
 #include "ui/file_commands.h"
 #include "ui/main_window.h"
 #include "ui/preview_window.h"
+#include "bench/support/program_rig.h"
 
 namespace vt {
 namespace {
@@ -106,23 +107,13 @@ std::unique_ptr<TVTMain> StartProgram(TSettingsStore& settings) {
   settings.WriteBool(kSettingsRootKey, "Maximized", false);
   settings.WriteInteger(kSettingsRootKey, "WinWidth", 1400);
   settings.WriteInteger(kSettingsRootKey, "WinHeight", 1000);
-  auto main = std::make_unique<TVTMain>(settings);
-  main->SetMessageHook([](TMessageKind, const QString&) { return true; });
-  main->SetFileDialogHook([](TFileDialogKind, const QString&, const QString&) { return QString(); });
-  main->SetScreenSize(QSize(1920, 1080));
-  main->show();
+  std::unique_ptr<TVTMain> main = bench::StartProgram(settings);
   main->StartUp({});  // the tool windows show, as in the program
   QCoreApplication::processEvents();
   return main;
 }
 
-void EndProgram(std::unique_ptr<TVTMain>& main) {
-  main->close();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QCoreApplication::processEvents();
-  main.reset();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using bench::EndProgram;
 
 void BM_ReplayHeadless(benchmark::State& state) {
   const std::vector<std::uint8_t>& file = Drawing();

@@ -49,6 +49,7 @@
 #include "ui/draw_window.h"
 #include "ui/layer_window.h"
 #include "ui/main_window.h"
+#include "bench/support/program_rig.h"
 
 namespace vt {
 namespace {
@@ -343,26 +344,8 @@ class TPaintCounter : public QObject {
   TDrawWindow* window_;
 };
 
-// The program as a rig uses it: no modal dialog may ever wait for an answer, and the
-// screen is fixed so the view's margin does not depend on the machine.
-std::unique_ptr<TVTMain> StartProgram(TSettingsStore& settings) {
-  auto main = std::make_unique<TVTMain>(settings);
-  main->SetMessageHook([](TMessageKind, const QString&) { return true; });
-  main->SetFileDialogHook([](TFileDialogKind, const QString&, const QString&) { return QString(); });
-  main->SetScreenSize(kScreen);
-  main->show();
-  return main;
-}
-
-// Closes the program and lets Qt delete what it deletes later, before and after the main
-// window goes.
-void EndProgram(std::unique_ptr<TVTMain>& main) {
-  main->close();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QCoreApplication::processEvents();
-  main.reset();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+std::unique_ptr<TVTMain> StartProgram(TSettingsStore& settings) { return bench::StartProgram(settings, kScreen); }
+using bench::EndProgram;
 
 class TWindowRig {
  public:

@@ -10,6 +10,8 @@
 
 #include "brush/settings_store.h"
 
+#include "ui/dialog_buttons.h"
+
 namespace vt {
 
 TEnvWindow::TEnvWindow(TSettingsStore& settings, std::function<void()> onApplied, QWidget* parent)
@@ -43,19 +45,11 @@ TEnvWindow::TEnvWindow(TSettingsStore& settings, std::function<void()> onApplied
   label2_ = new QLabel(this);
   label2_->setObjectName(QStringLiteral("Label2"));
   label2_->setMinimumWidth(label2_->fontMetrics().horizontalAdvance(QStringLiteral("[100%]")));
-  ok_ = new QPushButton(this);
-  ok_->setObjectName(QStringLiteral("ButtonOK"));
-  ok_->setDefault(true);
-  cancel_ = new QPushButton(this);
-  cancel_->setObjectName(QStringLiteral("ButtonCancel"));
+  QHBoxLayout* buttons = OkCancelRow(this, ok_, cancel_);
 
   auto* row = new QHBoxLayout;
   row->addWidget(trackBarJpeg_, 1);
   row->addWidget(label2_);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(labelJpeg_);
   layout->addLayout(row);

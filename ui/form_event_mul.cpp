@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "ui/dialog_buttons.h"
+
 namespace vt {
 
 TFormEventMul::TFormEventMul(QWidget* parent) : QDialog(parent) {
@@ -48,15 +50,7 @@ TFormEventMul::TFormEventMul(QWidget* parent) : QDialog(parent) {
   factorBox->addWidget(note1_);
   factorBox->addWidget(note2_);
 
-  ok_ = new QPushButton(this);
-  ok_->setObjectName(QStringLiteral("ButtonOK"));
-  ok_->setDefault(true);
-  cancel_ = new QPushButton(this);
-  cancel_->setObjectName(QStringLiteral("ButtonCancel"));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel_);
+  QHBoxLayout* buttons = OkCancelRow(this, ok_, cancel_);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(radioGroup_);

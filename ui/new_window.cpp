@@ -18,6 +18,7 @@
 #include "document/paper.h"
 #include "ui/paper_dialog_host.h"
 #include "ui/up_down_edit.h"
+#include "ui/dialog_buttons.h"
 
 namespace vt {
 
@@ -46,11 +47,7 @@ TNewWindow::TNewWindow(TPaperDialogHost& host, QWidget* parent) : QDialog(parent
   widthUnit_->setObjectName(QStringLiteral("LabelWidthUnit"));
   heightUnit_ = new QLabel(this);
   heightUnit_->setObjectName(QStringLiteral("LabelHeightUnit"));
-  ok_ = new QPushButton(this);
-  ok_->setObjectName(QStringLiteral("ButtonOK"));
-  ok_->setDefault(true);
-  cancel_ = new QPushButton(this);
-  cancel_->setObjectName(QStringLiteral("ButtonCancel"));
+  QHBoxLayout* buttons = OkCancelRow(this, ok_, cancel_);
 
   auto* fields = new QGridLayout;
   fields->addWidget(labelWidth_, 0, 0);
@@ -59,10 +56,6 @@ TNewWindow::TNewWindow(TPaperDialogHost& host, QWidget* parent) : QDialog(parent
   fields->addWidget(labelHeight_, 1, 0);
   fields->addWidget(height_, 1, 1);
   fields->addWidget(heightUnit_, 1, 2);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabControl_);
   layout->addLayout(fields);

@@ -15,6 +15,7 @@
 #include "ui/paper_dialog_host.h"
 #include "ui/up_down_edit.h"
 #include "ui/wait_cursor.h"
+#include "ui/dialog_buttons.h"
 
 namespace vt {
 
@@ -95,16 +96,8 @@ TResoWindow::TResoWindow(TPaperDialogHost& host, QWidget* parent) : QDialog(pare
   checkFixed_->setObjectName(QStringLiteral("CheckFixed"));
   checkFixed_->setChecked(true);
   note_ = NamedLabel("LabelNote", this);
-  ok_ = new QPushButton(this);
-  ok_->setObjectName(QStringLiteral("ButtonOK"));
-  ok_->setDefault(true);
-  cancel_ = new QPushButton(this);
-  cancel_->setObjectName(QStringLiteral("ButtonCancel"));
+  QHBoxLayout* buttons = OkCancelRow(this, ok_, cancel_);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages_);
   layout->addWidget(checkFixed_);

@@ -13,6 +13,7 @@
 #include "ui/paper_dialog_host.h"
 #include "ui/up_down_edit.h"
 #include "ui/wait_cursor.h"
+#include "ui/dialog_buttons.h"
 
 namespace vt {
 
@@ -67,11 +68,7 @@ TSizeWindow::TSizeWindow(TPaperDialogHost& host, QWidget* parent) : QDialog(pare
   }
   anchorButtons_[DefaultAnchor]->setChecked(true);
 
-  ok_ = new QPushButton(this);
-  ok_->setObjectName(QStringLiteral("ButtonOK"));
-  ok_->setDefault(true);
-  cancel_ = new QPushButton(this);
-  cancel_->setObjectName(QStringLiteral("ButtonCancel"));
+  QHBoxLayout* buttons = OkCancelRow(this, ok_, cancel_);
 
   auto* fields = new QGridLayout;
   fields->addWidget(labelWidth_, 0, 0);
@@ -80,10 +77,6 @@ TSizeWindow::TSizeWindow(TPaperDialogHost& host, QWidget* parent) : QDialog(pare
   fields->addWidget(labelHeight_, 1, 0);
   fields->addWidget(height_, 1, 1);
   fields->addWidget(heightUnit_, 1, 2);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fields);
   layout->addLayout(grid);
