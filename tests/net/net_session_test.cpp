@@ -45,6 +45,24 @@ class NetSessionTest : public ::testing::Test {
     return (std::filesystem::temp_directory_path() / ("vt_net_" + std::to_string(getpid()) + "_" + name))
         .string();
   }
+
+  // Each member closes the shared drawing, saving its history as an event file, and the
+  // file replays to the expected picture.
+  static void CloseAndCheckHistories(std::initializer_list<TNetMember*> members, const std::string& prefix,
+                                     const std::vector<std::uint32_t>& expected) {
+    for (TNetMember* member : members) {
+      member->Observer.HistoryFile = TempFile(prefix + std::to_string(member->OwnMember()) + ".wpe");
+      member->Session.CloseSharedDrawing();
+      ASSERT_EQ(member->Observer.Events.back(), "inform:イベントデータを保存しました。");
+      TEventPacket history;
+      ASSERT_TRUE(history.LoadEventFile(member->Observer.HistoryFile));
+      TPaper paper;
+      TStroke brush;
+      test::ReplayAll(paper, history, brush);
+      EXPECT_EQ(test::Pixels(paper.Composite), expected) << member->Observer.HistoryFile;
+      std::filesystem::remove(member->Observer.HistoryFile);
+    }
+  }
 };
 
 // The composite of a copy once every layer is exact.
@@ -89,18 +107,7 @@ TEST_F(NetSessionTest, ThreeMembersDrawTheSamePictureAndTheirHistoriesReplayToIt
   EXPECT_EQ(host.Observer.Status.rfind("<Server> SEND:", 0), 0u);
   EXPECT_EQ(two.Observer.Status.substr(two.Observer.Status.size() - 12), " SYNC:100[%]");
 
-  for (TNetMember* member : {&two, &one, &host}) {
-    member->Observer.HistoryFile = TempFile("history" + std::to_string(member->OwnMember()) + ".wpe");
-    member->Session.CloseSharedDrawing();
-    EXPECT_EQ(member->Observer.Events.back(), "inform:イベントデータを保存しました。");
-    TEventPacket history;
-    ASSERT_TRUE(history.LoadEventFile(member->Observer.HistoryFile));
-    TPaper paper;
-    TStroke brush;
-    test::ReplayAll(paper, history, brush);
-    EXPECT_EQ(test::Pixels(paper.Composite), expected) << member->Observer.HistoryFile;
-    std::filesystem::remove(member->Observer.HistoryFile);
-  }
+  CloseAndCheckHistories({&two, &one, &host}, "history", expected);
 }
 
 struct TRefusal {
@@ -343,18 +350,7 @@ TEST_F(NetSessionTest, HostDrawingThroughAJoinKeepsItsStreamWhole) {
     EXPECT_EQ(member->Session.Exchange().Dropped(), 0);
     EXPECT_EQ(Picture(*member), expected);
   }
-  for (TNetMember* member : {&two, &one, &host}) {
-    member->Observer.HistoryFile = TempFile("join" + std::to_string(member->OwnMember()) + ".wpe");
-    member->Session.CloseSharedDrawing();
-    ASSERT_EQ(member->Observer.Events.back(), "inform:イベントデータを保存しました。");
-    TEventPacket history;
-    ASSERT_TRUE(history.LoadEventFile(member->Observer.HistoryFile));
-    TPaper paper;
-    TStroke brush;
-    test::ReplayAll(paper, history, brush);
-    EXPECT_EQ(test::Pixels(paper.Composite), expected) << member->Observer.HistoryFile;
-    std::filesystem::remove(member->Observer.HistoryFile);
-  }
+  CloseAndCheckHistories({&two, &one, &host}, "join", expected);
 }
 
 struct TIntruder {
