@@ -147,7 +147,9 @@ keys() {
 
 # -displayfd: the server takes the first free display number itself and writes it once it
 # accepts clients, so parallel runs and a developer's own X server never collide.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# -noreset: the killed program was the last client; without it the server would reset
+# just as the program starts again, and refuse it.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display_ready() { [ -s "$work/display" ] || { kill -0 "$xvfb_pid" 2>/dev/null || die "Xvfb did not start: $(cat "$work/xvfb.log")"; false; }; }
 wait_until "virtual display" "$wait_window" display_ready
