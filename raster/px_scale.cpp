@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vt {
 
@@ -100,18 +101,69 @@ void TPX::ShrinkBoxRect(TPX& dst, std::int32_t x, std::int32_t y, std::int32_t w
   ShrinkBoxArea(*this, dst, x, y, static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1));
 }
 
+namespace {
+
+// The four samples of one target column (or row) of Shrink4x4, clamped into the source
+// and merged where they fall on the same source pixel: up to four (position, weight)
+// pairs whose weights add up to 4. Enlarging, the four samples span less than one source
+// pixel, so there are at most two.
+struct TSampleTaps {
+  std::int32_t at[4];
+  std::int32_t weight[4];
+  std::int32_t count = 0;
+};
+
+std::vector<TSampleTaps> SampleTaps(const TShrinkAxis& axis, std::int32_t targets, std::int32_t sourceSize) {
+  std::vector<TSampleTaps> taps(static_cast<std::size_t>(std::max(targets, 0)));
+  for (std::int32_t x = 0; x < targets; ++x) {
+    TSampleTaps& t = taps[static_cast<std::size_t>(x)];
+    for (std::int32_t i = 0; i < 4; ++i) {
+      const auto raw = static_cast<std::int32_t>((axis.step * x + axis.sub * i) >> 10);
+      const std::int32_t at = std::clamp(raw, 0, sourceSize - 1);
+      if (t.count > 0 && t.at[t.count - 1] == at) {
+        ++t.weight[t.count - 1];
+      } else {
+        t.at[t.count] = at;
+        t.weight[t.count] = 1;
+        ++t.count;
+      }
+    }
+  }
+  return taps;
+}
+
+}  // namespace
+
 void TPX::Shrink4x4(TPX& dst) const {
+  // The sum of the sixteen clamped samples is gathered as weighted sums over the distinct
+  // source pixels they hit: the same integer mean, at a cost of one to four reads per
+  // target pixel when enlarging.
   const TShrinkAxis ax = MakeAxis(Width, dst.Width);
   const TShrinkAxis ay = MakeAxis(Height, dst.Height);
+  const std::vector<TSampleTaps> columns = SampleTaps(ax, dst.Width, Width);
+  const std::vector<TSampleTaps> rows = SampleTaps(ay, dst.Height, Height);
   for (std::int32_t y = 0; y < dst.Height; ++y) {
-    std::uint32_t* row = dst.Row(y);
+    std::uint32_t* out = dst.Row(y);
+    const TSampleTaps& ry = rows[static_cast<std::size_t>(y)];
+    const std::uint32_t* src[4];
+    for (std::int32_t j = 0; j < ry.count; ++j) src[j] = Row(ry.at[j]);
     for (std::int32_t x = 0; x < dst.Width; ++x) {
-      TSampleSum sum;
-      for (std::int32_t j = 0; j < 4; ++j)
-        for (std::int32_t i = 0; i < 4; ++i)
-          sum.Add(*this, static_cast<std::int32_t>((ax.step * x + ax.sub * i) >> 10),
-                  static_cast<std::int32_t>((ay.step * y + ay.sub * j) >> 10));
-      row[x] = sum.Mean(16);
+      const TSampleTaps& cx = columns[static_cast<std::size_t>(x)];
+      if (ry.count == 1 && cx.count == 1) {
+        out[x] = src[0][cx.at[0]];
+        continue;
+      }
+      std::uint32_t b = 0, g = 0, r = 0, a = 0;
+      for (std::int32_t j = 0; j < ry.count; ++j)
+        for (std::int32_t i = 0; i < cx.count; ++i) {
+          const std::uint32_t p = src[j][cx.at[i]];
+          const auto w = static_cast<std::uint32_t>(ry.weight[j] * cx.weight[i]);
+          b += (p & 255u) * w;
+          g += ((p >> 8) & 255u) * w;
+          r += ((p >> 16) & 255u) * w;
+          a += (p >> 24) * w;
+        }
+      out[x] = (b / 16) | (g / 16) << 8 | (r / 16) << 16 | (a / 16) << 24;
     }
   }
 }

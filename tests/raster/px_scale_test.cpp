@@ -78,6 +78,48 @@ TEST(TPXScale, Shrink4x4SamplesSixteenPoints) {
   EXPECT_EQ(dst.PixelAt(1, 1), Grey((4 * (4 + 5 + 6 + 7) + 4 * 16 * (4 + 5 + 6 + 7)) / 16));
 }
 
+// The sixteen samples read one by one, as the reduction defines them.
+std::uint32_t SixteenSampleMean(const TPX& src, std::int32_t dw, std::int32_t dh, std::int32_t x,
+                                std::int32_t y) {
+  const double rx = static_cast<double>(src.Width) / dw, ry = static_cast<double>(src.Height) / dh;
+  const auto stepX = static_cast<std::int64_t>(rx * 1024), stepY = static_cast<std::int64_t>(ry * 1024);
+  const auto subX = static_cast<std::int64_t>(rx / 4 * 1024), subY = static_cast<std::int64_t>(ry / 4 * 1024);
+  std::uint32_t sum[4] = {0, 0, 0, 0};
+  for (std::int64_t j = 0; j < 4; ++j)
+    for (std::int64_t i = 0; i < 4; ++i) {
+      const std::uint32_t p = src.PixelAt(static_cast<std::int32_t>((stepX * x + subX * i) >> 10),
+                                          static_cast<std::int32_t>((stepY * y + subY * j) >> 10));
+      for (int c = 0; c < 4; ++c) sum[c] += (p >> (8 * c)) & 255u;
+    }
+  return sum[0] / 16 | (sum[1] / 16) << 8 | (sum[2] / 16) << 16 | (sum[3] / 16) << 24;
+}
+
+// Enlarging reads at most four source pixels per target pixel; every size change, up,
+// down, mixed or none, gives exactly the mean of the sixteen samples.
+TEST(TPXScale, Shrink4x4EqualsTheSixteenSampleMeanForEverySizeChange) {
+  struct TCase {
+    std::int32_t sw, sh, dw, dh;
+  };
+  const TCase cases[] = {{5, 4, 5, 4},   {7, 3, 31, 29}, {2, 2, 97, 13},   {13, 11, 40, 40},
+                         {40, 30, 9, 7}, {9, 40, 30, 5}, {64, 64, 63, 65}, {3, 17, 300, 17}};
+  std::uint32_t seed = 1;
+  for (const TCase& c : cases) {
+    TPX src, dst;
+    src.SetSize(c.sw, c.sh);
+    for (std::int32_t y = 0; y < c.sh; ++y)
+      for (std::int32_t x = 0; x < c.sw; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        src.SetPixel(x, y, seed);
+      }
+    dst.SetSize(c.dw, c.dh);
+    src.Shrink4x4(dst);
+    for (std::int32_t y = 0; y < c.dh; ++y)
+      for (std::int32_t x = 0; x < c.dw; ++x)
+        ASSERT_EQ(dst.PixelAt(x, y), SixteenSampleMean(src, c.dw, c.dh, x, y))
+            << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " at " << x << "," << y;
+  }
+}
+
 TEST(TPXScale, QuarterTurns) {
   TPX src, cw, ccw;
   Ramp(src, 3, 2);
