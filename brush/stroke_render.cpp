@@ -50,6 +50,26 @@ bool Finite(const TStrokePoint& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.pressure);
 }
 
+// Whether no dab of a segment from s to e, walked in `steps` steps, can touch a pixel of
+// the target's tile grid. A dab writes at most its radius (at most kMaxDabRadius for the
+// pen and watercolour, WIDTH for the other kinds) and a pixel around its centre; the
+// centres lie on the segment, give or take half a step and the rounding the float walk
+// gathers, at most half a unit in the last place of the largest coordinate per step.
+bool DabsMissGrid(const TBlock& grid, const TStrokePoint& s, const TStrokePoint& e, std::int64_t steps,
+                  float width) {
+  if (!std::isfinite(width)) return false;
+  const double largest = std::max(
+      {std::fabs(double{s.x}), std::fabs(double{s.y}), std::fabs(double{e.x}), std::fabs(double{e.y})});
+  const double drift = static_cast<double>(steps) * (largest + 4.0) * std::ldexp(1.0, -23);
+  const double reach = std::max(double{kMaxDabRadius}, std::fabs(double{width})) + 4.0 + drift;
+  const double gridW = static_cast<double>(grid.GridCols()) * TBlock::TileSize;
+  const double gridH = static_cast<double>(grid.GridRows()) * TBlock::TileSize;
+  return std::max(double{s.x}, double{e.x}) + reach < 0.0 ||
+         std::min(double{s.x}, double{e.x}) - reach >= gridW ||
+         std::max(double{s.y}, double{e.y}) + reach < 0.0 ||
+         std::min(double{s.y}, double{e.y}) - reach >= gridH;
+}
+
 }  // namespace
 
 // --- Stroke start and history ----------------------------------------------------------
@@ -176,6 +196,16 @@ void TStroke::RenderBetween(const TRenderTarget& target, TStrokePoint s, TStroke
   const float length = static_cast<float>(std::sqrt(dx * dx + dy * dy));
   const double distancePerStep = double{length} / static_cast<double>(units) * 4.0;
 
+  // A segment whose dabs all fall beside the paper changes no pixel: only the dab spacing
+  // runs on. The watercolour is walked all the same, since every dab also moves its paint
+  // colour toward the canvas it samples; the other kinds keep no state between dabs.
+  if (kind_ != TBrushKind::Watercolor && DabsMissGrid(target.work, s, e, steps, params_.WIDTH) &&
+      DabsMissGrid(target.mask, s, e, steps, params_.WIDTH)) {
+    const std::int64_t first = (n - stepCounter_ % n) % n;
+    if (first < steps) dabsDrawn_ += (steps - 1 - first) / n + 1;
+    stepCounter_ += steps;
+    return;
+  }
   TWalk walk{majorX, majorS, minorS};
   float pressure = s.pressure;
   for (std::int64_t i = 0; i < steps; ++i) {
