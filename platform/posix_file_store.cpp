@@ -1,11 +1,14 @@
 #include "platform/posix_file_store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 
 namespace vt {
 
@@ -19,6 +22,27 @@ std::string ParentOf(const std::string& path) {
 }
 
 std::atomic<unsigned> temporaryCounter{0};
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The process id in a temporary's name "NAME.tmp-PID-N" written for `name`, or 0 when the
+// entry is not one of them.
+pid_t TemporaryOwner(const std::string& entry, const std::string& name) {
+  const std::string prefix = name + ".tmp-";
+  if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) return 0;
+  const std::size_t dash = entry.find('-', prefix.size());
+  if (dash == std::string::npos || dash == prefix.size() || dash + 1 == entry.size() ||
+      dash - prefix.size() > 9)
+    return 0;
+  for (std::size_t i = prefix.size(); i < entry.size(); ++i)
+    if (i != dash && (entry[i] < '0' || entry[i] > '9')) return 0;
+  return static_cast<pid_t>(std::strtol(entry.c_str() + prefix.size(), nullptr, 10));
+}
+
+bool ProcessGone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 }  // namespace
 
@@ -63,7 +87,27 @@ bool TPosixFileStore::SyncParent(const std::string& path) {
   return ok;
 }
 
+void TPosixFileStore::RemoveStaleTemporaries(const std::string& path) {
+  DIR* dir = ::opendir(ParentOf(path).c_str());
+  if (!dir) return;
+  const std::string name = NameOf(path);
+  const std::string folder = ParentOf(path);
+  while (const dirent* entry = ::readdir(dir)) {
+    const pid_t owner = TemporaryOwner(entry->d_name, name);
+    // Only plain files of processes that no longer run: a save in progress in another copy
+    // of the program keeps its file.
+    if (owner == 0 || owner == ::getpid() || !ProcessGone(owner)) continue;
+    const std::string stale = folder + "/" + entry->d_name;
+    struct stat st {};
+    if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(stale.c_str());
+  }
+  ::closedir(dir);
+}
+
 bool TPosixFileStore::WriteDurably(const std::string& path, std::span<const std::uint8_t> bytes) {
+  // A save killed between creating its temporary and renaming it leaves the temporary
+  // behind, possibly as large as the file; the next save of the same file clears it away.
+  RemoveStaleTemporaries(path);
   std::string temporary;
   const int fd = CreateTemporary(path, temporary);
   if (fd < 0) return false;

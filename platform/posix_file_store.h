@@ -33,6 +33,8 @@ class TPosixFileStore : public TFileStore {
   // Creates a new file beside path and returns its descriptor and name, or -1.
   int CreateTemporary(const std::string& path, std::string& name);
   bool SyncParent(const std::string& path);
+  // Deletes the temporaries "NAME.tmp-PID-N" of this path whose process no longer runs.
+  void RemoveStaleTemporaries(const std::string& path);
 };
 
 }  // namespace vt

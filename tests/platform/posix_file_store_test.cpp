@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -103,6 +105,46 @@ TEST_F(PosixFileStore, AWriteReplacesTheFileWholeAndKeepsItsPermissions) {
   ASSERT_TRUE(store.WriteDurably(P("empty"), Bytes{}));
   ASSERT_TRUE(store.ReadAll(P("empty"), 0, back));
   EXPECT_TRUE(back.empty());
+}
+
+// A process id that ran and has ended: a child that exits at once, waited for.
+pid_t EndedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+// A save killed before its rename leaves "NAME.tmp-PID-N" behind. The next save of the
+// same file removes the ones of ended processes and nothing else: not those of running
+// processes (a save in progress elsewhere), of other files, or names that only look alike.
+TEST_F(PosixFileStore, ASaveRemovesTheTemporariesThatKilledSavesOfTheSameFileLeft) {
+  const std::string dead = std::to_string(EndedProcess());
+  const std::string alive = std::to_string(::getppid());
+  const std::string own = std::to_string(::getpid());
+  struct TEntry {
+    std::string name;
+    bool removed;
+  };
+  const TEntry entries[] = {
+      {"doc.wpb.tmp-" + dead + "-0", true},    {"doc.wpb.tmp-" + dead + "-17", true},
+      {"doc.wpb.tmp-" + alive + "-0", false},  {"doc.wpb.tmp-" + own + "-99", false},
+      {"other.wpb.tmp-" + dead + "-0", false}, {"doc.wpb.tmp-" + dead, false},
+      {"doc.wpb.tmp-" + dead + "-0x", false},  {"doc.wpb.tmp--0", false},
+      {"xdoc.wpb.tmp-" + dead + "-0", false},  {"doc.wpb.tmp-" + dead + "-1.bak", false},
+  };
+  for (const TEntry& e : entries) std::ofstream(P(e.name.c_str())) << "leftover";
+  // A folder with a temporary's name is not a file to delete.
+  fs::create_directory(dir_ / ("doc.wpb.tmp-" + dead + "-5"));
+
+  TPosixFileStore store;
+  ASSERT_TRUE(store.WriteDurably(P("doc.wpb"), Bytes{1, 2, 3}));
+  for (const TEntry& e : entries) EXPECT_EQ(fs::exists(dir_ / e.name), !e.removed) << e.name;
+  EXPECT_TRUE(fs::is_directory(dir_ / ("doc.wpb.tmp-" + dead + "-5")));
+  Bytes back;
+  ASSERT_TRUE(store.ReadAll(P("doc.wpb"), 100, back));
+  EXPECT_EQ(back, (Bytes{1, 2, 3}));
 }
 
 TEST_F(PosixFileStore, ReadingRespectsTheCapAndRefusesFolders) {
