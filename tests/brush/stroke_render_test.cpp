@@ -379,3 +379,44 @@ TEST(StrokeRender, HostileInputStaysBounded) {
 
 }  // namespace
 }  // namespace vt
+
+namespace vt {
+namespace {
+
+// A segment whose dabs all fall beside the paper is not walked, yet the dab spacing runs
+// on as if it were: the next segment, which crosses the paper, puts its dabs where it
+// would after walking. Compared with the same two segments on a paper large enough for
+// the first one to be walked and drawn.
+TEST(StrokeRender, ASegmentBesideThePaperKeepsTheDabSpacing) {
+  // (The watercolour is always walked: its dabs sample the canvas they fall on.)
+  for (const TBrushKind kind : {TBrushKind::Pen, TBrushKind::Blur, TBrushKind::Eraser, TBrushKind::NewBlur}) {
+    TCanvas small, large(0, 5000);
+    TStroke a, b;
+    for (TStroke* brush : {&a, &b}) {
+      Brush(*brush, kind, 30.0f);
+      brush->SetColour(0x2050A0);
+      brush->StartStroke(small.layer, 0, 3000.5f, 2000.0f);
+    }
+    // A first short segment, so the spacing does not start from a whole interval.
+    a.RenderLine(small.work, small.mask, small.layer, 3003.5f, 2000.0f);
+    b.RenderLine(large.work, large.mask, large.layer, 3003.5f, 2000.0f);
+    a.RenderLine(small.work, small.mask, small.layer, 4100.3f, 2301.7f);
+    b.RenderLine(large.work, large.mask, large.layer, 4100.3f, 2301.7f);
+    EXPECT_EQ(a.StepCounter(), b.StepCounter()) << static_cast<int>(kind);
+    EXPECT_EQ(a.DabsDrawn(), b.DabsDrawn()) << static_cast<int>(kind);
+    EXPECT_EQ(small.mask.TileCount() + small.work.TileCount(), 0) << static_cast<int>(kind);
+    EXPECT_GT(large.mask.TileCount() + large.work.TileCount(), 0) << static_cast<int>(kind);
+    a.RenderLine(small.work, small.mask, small.layer, 120.0f, 130.0f);
+    b.RenderLine(large.work, large.mask, large.layer, 120.0f, 130.0f);
+    for (std::int32_t y = 0; y < 256; ++y)
+      for (std::int32_t x = 0; x < 256; ++x) {
+        ASSERT_EQ(small.mask.MaskAt(x, y), large.mask.MaskAt(x, y))
+            << static_cast<int>(kind) << " " << x << "," << y;
+        ASSERT_EQ(small.work.PixelAt(x, y), large.work.PixelAt(x, y))
+            << static_cast<int>(kind) << " " << x << "," << y;
+      }
+  }
+}
+
+}  // namespace
+}  // namespace vt
