@@ -352,5 +352,37 @@ TEST(ReplayDriver, GoldenDrawingReplaysToItsChecksum) {
   EXPECT_EQ(Checksum(doc.Paper.Composite), 0xe404ea24c3f20232ull);
 }
 
+// ---- Hostile files --------------------------------------------------------------------------
+
+// Files whose records sit at the extremes of their fields, each of which once froze a replay
+// for seconds to minutes (the times are in bench/worst_case_bench.cpp). They replay to the
+// picture their records describe: enlarging a 516 x 4 paper to the largest one keeps it
+// white; outlines and a wide stroke that stay far beside the paper change no pixel.
+TEST(ReplayDriver, HostileFilesReplayToWhatTheirRecordsDescribe) {
+  struct TCase {
+    const char* file;
+    std::int32_t width, height;
+  };
+  const TCase cases[] = {
+      {"hostile_enlarge_516x4_to_largest.wpe", TPaper::MaxSide, TPaper::MaxSide},
+      {"hostile_polygons_far_outside.wpe", 3000, 3000},
+      {"hostile_stroke_far_outside.wpe", 800, 600},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ifstream in(std::string(VT_TEST_DATA_DIR) + "/" + c.file, std::ios::binary);
+    ASSERT_TRUE(in);
+    const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TDrawDocument doc;
+    ASSERT_TRUE(ReplayHeadless(doc, file.data(), file.size(), 1.0f));
+    EXPECT_EQ(doc.Paper.Width(), c.width);
+    EXPECT_EQ(doc.Paper.Height(), c.height);
+    EXPECT_EQ(doc.Paper.LayerManager->LayerAt(0).Block().TileCount(), 0);
+    EXPECT_TRUE(doc.Paper.Composite.IsUniform(0xFFFFFF));
+    // The history is the file, ready to record after it.
+    EXPECT_EQ(ExportOf(doc), file);
+  }
+}
+
 }  // namespace
 }  // namespace vt
