@@ -7,7 +7,9 @@
 // paper for every iteration, built outside the timing.
 //
 // The second group replays the hostile files in tests/data whole, headless, as an import
-// does; each should finish within 2 s.
+// does; each should finish within 2 s. The last replays a paper growing to 3000 x 3000
+// with 23 layers, turned negative (about 1 GB of tiles) and shrunk again, ten times, and
+// reports the resident memory left afterwards against the final paper's own figures.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -259,6 +261,37 @@ void ReplayFile(benchmark::State& state, const std::filesystem::path& path) {
     if (!ReplayHeadless(doc, bytes.data(), bytes.size(), 1.0f)) state.SkipWithError("refused");
   }
 }
+
+std::int64_t ResidentBytes() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+  return 0;
+}
+
+void BM_ResizeCycles(benchmark::State& state) {
+  TEventPacket p;
+  p.RecordPaperNew(100, 100);
+  for (std::int32_t i = 1; i < kLayers - 1; ++i) p.RecordLayerNew(static_cast<std::uint8_t>(i % 3));
+  for (std::int32_t c = 0; c < 10; ++c) {
+    p.RecordPaperResize(kSide, kSide, 4);
+    p.RecordBare(TEventKind::VisibleNegative);
+    p.RecordPaperResize(100 + c, 100, 0);
+  }
+  p.WriteEnd();
+  std::int64_t paper = 0, resident = 0;
+  for (auto _ : state) {
+    TDrawDocument doc;
+    if (!ReplayHeadless(doc, p.Stream().Memory(), static_cast<std::size_t>(p.Stream().Size()), 1.0f))
+      state.SkipWithError("refused");
+    paper = doc.Paper.MemoryUsage();
+    resident = ResidentBytes();
+  }
+  state.counters["resident_MB_after"] = static_cast<double>(resident) / 1048576.0;
+  state.counters["final_paper_MB"] = static_cast<double>(paper) / 1048576.0;
+}
+BENCHMARK(BM_ResizeCycles)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 const bool kRegistered = [] {
   for (const TCase& c : Cases())

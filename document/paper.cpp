@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "raster/dab.h"
+#include "raster/freed_memory.h"
 
 namespace vt {
 
@@ -26,6 +27,7 @@ void TPaper::Init(const std::string& name, std::int32_t width, std::int32_t heig
   width = ClampSide(width);
   height = ClampSide(height);
   FileName = name;
+  const bool replaced = LayerManager != nullptr;
   Composite.SetSize(width, height);
   Composite.Fill(0xFFFFFFFFu);
   SizeDefaultPreview(width, height);
@@ -33,6 +35,8 @@ void TPaper::Init(const std::string& name, std::int32_t width, std::int32_t heig
   LayerManager->SetDeferThumbnails(deferDisplay_);
   Selection = std::make_unique<TSelectMng>(width, height);
   Ready = true;
+  // The layers of a paper this one replaced are gone.
+  if (replaced) ReturnFreedMemory();
 }
 
 void TPaper::SetDeferDisplay(bool defer) {
@@ -600,6 +604,8 @@ void TPaper::ResizeCanvas(std::int32_t width, std::int32_t height, std::int32_t 
   }
   m.Flow.Reset();
   m.SetActive(m.ActiveIndex);
+  // A smaller paper leaves the tiles of the larger one free; they go back to the system.
+  if (std::int64_t{width} * height < std::int64_t{oldW} * oldH) ReturnFreedMemory();
 }
 
 void TPaper::ScaleImage(std::int32_t width, std::int32_t height) {
@@ -626,6 +632,7 @@ void TPaper::ScaleImage(std::int32_t width, std::int32_t height) {
   }
   m.Flow.Reset();
   m.SetActive(m.ActiveIndex);
+  if (std::int64_t{width} * height < std::int64_t{oldW} * oldH) ReturnFreedMemory();
 }
 
 void TPaper::Rotate90(bool clockwise) {

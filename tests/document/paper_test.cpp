@@ -4,6 +4,7 @@
 
 #include "tests/support/drawing.h"
 #include "tests/support/sample_drawing.h"
+#include "raster/tile_pool.h"
 
 namespace vt {
 namespace {
@@ -326,6 +327,23 @@ TEST(Paper, CaptionText) {
   paper.NetMode = 1;
   paper.Display.Zoom = -2;
   EXPECT_EQ(paper.CaptionText(), "<NETWORKING>  \"NONAME\" 640*480 :  25%");
+}
+
+// The tiles a larger paper had are not kept for later once the paper shrinks (a replay that
+// grows and shrinks the paper would otherwise hold its largest size for good); the
+// pixels that stay on the paper are kept.
+TEST(PaperTransforms, ShrinkingThePaperHandsItsFreedTilesBack) {
+  TPaper paper;
+  paper.Init("a", 640, 640);
+  paper.LayerManager->FillRect(0, 0, 0, 640, 640, 0x123456);
+  paper.LayerManager->FillRect(0, 3, 3, 1, 1, 0x654321);
+  paper.ResizeCanvas(64, 48, 0);
+  EXPECT_EQ(tile_pool::HeldBytes(), 0u);
+  EXPECT_EQ(paper.LayerManager->LayerAt(0).Block().PixelAt(3, 3) & 0xFFFFFFu, 0x654321u);
+  paper.LayerManager->FillRect(0, 0, 0, 64, 48, 0x111111);
+  paper.ScaleImage(16, 16);
+  EXPECT_EQ(tile_pool::HeldBytes(), 0u);
+  EXPECT_EQ(paper.LayerManager->LayerAt(0).Block().PixelAt(9, 9) & 0xFFFFFFu, 0x111111u);
 }
 
 }  // namespace
