@@ -168,22 +168,36 @@ void TPX::Shrink4x4(TPX& dst) const {
   }
 }
 
+namespace {
+
+// A quarter turn reads the source across its rows; walking the target in squares of
+// 64 x 64 keeps the rows being read in the cache.
+constexpr std::int32_t kTurnBlock = 64;
+
+template <typename Source>
+void TurnInBlocks(TPX& dst, std::int32_t w, std::int32_t h, Source source) {
+  for (std::int32_t by = 0; by < h; by += kTurnBlock)
+    for (std::int32_t bx = 0; bx < w; bx += kTurnBlock) {
+      const std::int32_t ey = std::min(by + kTurnBlock, h), ex = std::min(bx + kTurnBlock, w);
+      for (std::int32_t y = by; y < ey; ++y) {
+        std::uint32_t* row = dst.Row(y);
+        for (std::int32_t x = bx; x < ex; ++x) row[x] = source(x, y);
+      }
+    }
+}
+
+}  // namespace
+
 void TPX::RotateCW(TPX& dst) const {
   // dst (x, y) = src (y, H - 1 - x); dst is Height x Width.
   const std::int32_t w = std::min(dst.Width, Height), h = std::min(dst.Height, Width);
-  for (std::int32_t y = 0; y < h; ++y) {
-    std::uint32_t* row = dst.Row(y);
-    for (std::int32_t x = 0; x < w; ++x) row[x] = Row(Height - 1 - x)[y];
-  }
+  TurnInBlocks(dst, w, h, [this](std::int32_t x, std::int32_t y) { return Row(Height - 1 - x)[y]; });
 }
 
 void TPX::RotateCCW(TPX& dst) const {
   // dst (x, y) = src (W - 1 - y, x).
   const std::int32_t w = std::min(dst.Width, Height), h = std::min(dst.Height, Width);
-  for (std::int32_t y = 0; y < h; ++y) {
-    std::uint32_t* row = dst.Row(y);
-    for (std::int32_t x = 0; x < w; ++x) row[x] = Row(x)[Width - 1 - y];
-  }
+  TurnInBlocks(dst, w, h, [this](std::int32_t x, std::int32_t y) { return Row(x)[Width - 1 - y]; });
 }
 
 namespace {
