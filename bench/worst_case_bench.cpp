@@ -3,13 +3,14 @@
 // refresh the record asks for. Each case reports its time as a multiple of one full
 // recomposite of the same paper measured in the same run (counter x_recomposite), both
 // in processor time. The goal is at most 4 recomposites for a record, unless its visible
-// work is genuinely larger. A record whose effect changes the paper (a new size, fewer layers) gets a fresh
-// paper for every iteration, built outside the timing.
+// work is genuinely larger. A record whose effect changes the paper (a new size, fewer
+// layers) gets a fresh paper for every iteration, built outside the timing.
 //
-// The second group replays the hostile files in tests/data whole, headless, as an import
-// does; each should finish within 2 s. The last replays a paper growing to 3000 x 3000
-// with 23 layers, turned negative (about 1 GB of tiles) and shrunk again, ten times, and
-// reports the resident memory left afterwards against the final paper's own figures.
+// BM_HostileReplay replays the hostile files in tests/data whole, headless, as an import
+// does; each should finish within 2 s. BM_ResizeCycles replays a paper growing to
+// 3000 x 3000 with 23 layers, turned negative (about 1 GB of tiles) and shrunk again, ten
+// times, and reports the resident memory left afterwards beside the final paper's own
+// figures.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
