@@ -58,8 +58,7 @@ TLayers& Layers(bool sparse, std::uint8_t opacity) {
       for (std::int32_t row = 0; row < kTiles; ++row)
         for (std::int32_t col = 0; col < kTiles; ++col) {
           if (sparse && rng() % 10 != 0) continue;
-          b->EnsureTileAt(col, row);
-          pattern.CopyRect(*b->TileAt(col, row), ClipRect{64, 64, 0, 0, 0, 0});
+          pattern.CopyRect(*b->EditTileAt(col, row), ClipRect{64, 64, 0, 0, 0, 0});
         }
       l.list.push_back({b.get(), 0, opacity});
       l.blocks.push_back(std::move(b));

@@ -29,11 +29,11 @@ void WriteMaskRow(TBlockChannel& mask, std::int32_t x, std::int32_t y, std::int3
                   const std::uint8_t* in) {
   const std::int32_t row = FloorDiv(y, TBlock::TileSize), ty = FloorMod(y, TBlock::TileSize);
   TBlock::ForEachRowSegment(x, n, [&](std::int32_t col, std::int32_t tx, std::int32_t i, std::int32_t len) {
-    TChannel* tile = mask.TileAt(col, row);
+    TChannel* tile = mask.OwnTileAt(col, row);
     if (!tile) {
       if (std::all_of(in + i, in + i + len, [](std::uint8_t v) { return v == 0; })) return;
-      if (!mask.EnsureTileAt(col, row)) return;
-      tile = mask.TileAt(col, row);
+      tile = mask.EditTileAt(col, row);
+      if (!tile) return;
     }
     std::memcpy(tile->Row(ty) + tx, in + i, static_cast<std::size_t>(len));
   });

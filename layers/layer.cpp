@@ -97,7 +97,14 @@ void TLayer::SnapshotRect(std::int32_t x, std::int32_t y, std::int32_t w, std::i
   undoOrigins_[top] = origin;
   slot.SetSize(std::max(origin.x + r.w, 1), std::max(origin.y + r.h, 1));
   slot.SetBackColor(ModeBackColor(Mode));
-  if (r.w > 0 && r.h > 0) block_.CopyBlockRect(slot, r.x, r.y, r.w, r.h, origin.x, origin.y);
+  if (r.w <= 0 || r.h <= 0) return;
+  // The slot takes the whole tiles the rectangle touches, which it shares with the layer
+  // until either writes: a snapshot costs a reference per tile. Only the rectangle is ever
+  // restored, so the pixels around it in those tiles are never read back.
+  const std::int32_t right = std::min((r.x + r.w + t - 1) / t * t, block_.GridCols() * t);
+  const std::int32_t bottom = std::min((r.y + r.h + t - 1) / t * t, block_.GridRows() * t);
+  block_.CopyBlockRect(slot, r.x - origin.x, r.y - origin.y, right - (r.x - origin.x),
+                       bottom - (r.y - origin.y), 0, 0);
 }
 
 TIntRect TLayer::UndoInto(TBlockImage& second) {

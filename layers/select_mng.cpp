@@ -114,8 +114,9 @@ void TSelectMng::InverseSelection(std::int32_t slot) {
   const std::int32_t rows = (mask.Height + TBlock::TileSize - 1) / TBlock::TileSize;
   for (std::int32_t row = 0; row < rows; ++row)
     for (std::int32_t col = 0; col < cols; ++col) {
-      if (!mask.EnsureTileAt(col, row)) continue;
-      TChannel& tile = *mask.TileAt(col, row);
+      TChannel* owned = mask.EditTileAt(col, row);
+      if (!owned) continue;
+      TChannel& tile = *owned;
       for (std::int32_t y = 0; y < tile.Height; ++y) {
         std::uint8_t* p = tile.Row(y);
         for (std::int32_t x = 0; x < tile.Width; ++x) p[x] = static_cast<std::uint8_t>(255 - p[x]);

@@ -10,23 +10,43 @@ namespace vt {
 TBlock::TBlock(TTileKind kind) : Tiles(static_cast<std::size_t>(GridSize * GridSize)), kind_(kind) {}
 
 void TBlock::SetSize(std::int32_t width, std::int32_t height) {
+  // Freed before the size changes: tiles live only in the cells of the old grid.
+  FreeTiles();
   Width = width;
   Height = height;
-  FreeTiles();
 }
 
 void TBlock::FreeTiles() {
-  // Most slots are empty: a group of 16 empty slots is passed over after one look, and
-  // an empty slot is never written.
-  constexpr std::size_t kGroup = 16;
-  for (std::size_t i = 0; i < Tiles.size(); i += kGroup) {
-    const std::size_t end = std::min(i + kGroup, Tiles.size());
-    bool any = false;
-    for (std::size_t k = i; k < end; ++k) any |= Tiles[k] != nullptr;
-    if (!any) continue;
-    for (std::size_t k = i; k < end; ++k)
-      if (Tiles[k]) Tiles[k].reset();
+  // Tiles live only in the grid's cells, so only those are looked at: undo slots and
+  // stroke masks are emptied at every stroke, and the whole table is 10,000 cells.
+  const std::int32_t cols = GridCols(), rows = GridRows();
+  for (std::int32_t row = 0; row < rows; ++row) {
+    TTileRef* cell = &Tiles[static_cast<std::size_t>(row * GridSize)];
+    for (std::int32_t col = 0; col < cols; ++col)
+      if (cell[col]) cell[col].reset();
   }
+}
+
+bool TBlock::SharedTile(std::int32_t col, std::int32_t row) const {
+  return InGrid(col, row) && Slot(col, row).Shared();
+}
+
+void TBlock::Unshare(TTileRef& slot) {
+  if (kind_ == TTileKind::Image)
+    slot = TPX::CopyOf(static_cast<const TPX&>(*slot));
+  else
+    slot = TChannel::CopyOf(static_cast<const TChannel&>(*slot));
+}
+
+void TBlock::CloneTiles(const TBlock& from, TBlock& to) {
+  if (&to == &from) return;
+  to.FreeTiles();
+  to.BackColor = from.BackColor;
+  const std::int32_t cols = std::min(from.GridCols(), to.GridCols());
+  const std::int32_t rows = std::min(from.GridRows(), to.GridRows());
+  for (std::int32_t row = 0; row < rows; ++row)
+    for (std::int32_t col = 0; col < cols; ++col)
+      if (const TTileRef& tile = from.Slot(col, row)) to.Slot(col, row) = tile;
 }
 
 bool TBlock::HasTile(std::int32_t x, std::int32_t y) const {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 #include "raster/clip_rect.h"
 #include "raster/helpers.h"
 #include "raster/raster_buffer.h"
+#include "raster/tile_ref.h"
 
 namespace vt {
 
@@ -41,8 +41,16 @@ struct TTilePart {
 // Height say: every cell test bounds columns and rows by the grid as well as by the size.
 // Reads outside the grid give the background, writes there are dropped.
 //
+// Tiles are shared between blocks: CloneTo and whole-tile parts of CopyBlockRect hand the
+// other block a reference to the same tile instead of copying its pixels, so a working
+// copy, an undo snapshot or a duplicate costs work per tile, not per pixel. Every write
+// goes through OwnTile (EditTileAt, OwnTileAt in the subclasses), which first gives this
+// block a private copy of a tile that another block still refers to: a write never shows
+// through another holder, in either direction, and dropping a reference frees a tile only
+// when nobody else holds it.
+//
 // TBlockImage and TBlockChannel add only the operations for their tile kind; the common
-// operations here never need to know which kind a tile is, except Compact.
+// operations here never need to know which kind a tile is, except Compact and OwnTile.
 class TBlock {
  public:
   static constexpr std::int32_t TileSize = 64;
@@ -62,8 +70,10 @@ class TBlock {
   // 0 <= col <= Width div 64 and 0 <= row <= Height div 64 (upper bounds inclusive: a
   // width that is a multiple of 64 has one extra, never visible column), inside the grid.
   bool InGrid(std::int32_t col, std::int32_t row) const;
-  // None outside the grid or where the tile is missing.
-  TRasterBuffer* TileAt(std::int32_t col, std::int32_t row) const;
+  // None outside the grid or where the tile is missing. Read only: the tile may be shared.
+  const TRasterBuffer* TileAt(std::int32_t col, std::int32_t row) const;
+  // Whether the tile exists and another block refers to it as well.
+  bool SharedTile(std::int32_t col, std::int32_t row) const;
   // True when the pixel's tile is in the grid and exists.
   bool HasTile(std::int32_t x, std::int32_t y) const;
 
@@ -115,9 +125,15 @@ class TBlock {
   explicit TBlock(TTileKind kind);
   ~TBlock() = default;
 
-  std::unique_ptr<TRasterBuffer>& Slot(std::int32_t col, std::int32_t row) {
+  TTileRef& Slot(std::int32_t col, std::int32_t row) {
     return Tiles[static_cast<std::size_t>(row * GridSize + col)];
   }
+  const TTileRef& Slot(std::int32_t col, std::int32_t row) const {
+    return Tiles[static_cast<std::size_t>(row * GridSize + col)];
+  }
+  // The tile at (col, row) for writing, or none where it is missing or outside the grid. A
+  // tile another block still refers to is first replaced by a private copy.
+  TRasterBuffer* OwnTile(std::int32_t col, std::int32_t row);
   bool IsEmptyTile(const TRasterBuffer& tile) const;
   // One box of the 22.10 fixed-point reduction of this paper onto a smaller picture:
   // target pixel (tx, ty) averages the (boxW + 1) x (boxH + 1) samples from (sx, sy).
@@ -147,20 +163,10 @@ class TBlock {
     }
   }
 
-  // Gives `to` the background of `from` and a copy of every live tile of `from` that
-  // falls in its grid; `to` keeps its size (the caller sets it).
-  template <typename Block>
-  static void CloneTiles(const Block& from, Block& to) {
-    if (&to == &from) return;
-    to.FreeTiles();
-    to.BackColor = from.BackColor;
-    for (std::int32_t row = 0; row < GridSize; ++row)
-      for (std::int32_t col = 0; col < GridSize; ++col) {
-        const auto* tile = from.TileAt(col, row);
-        if (tile && to.InGrid(col, row))
-          to.Slot(col, row) = std::remove_const_t<std::remove_pointer_t<decltype(tile)>>::CopyOf(*tile);
-      }
-  }
+  // Gives `to` the background of `from` and every live tile of `from` that falls in its
+  // grid, shared; `to` keeps its size (the caller sets it). Tiles live only in a block's
+  // own cells, so only the cells of `from`'s grid are visited.
+  static void CloneTiles(const TBlock& from, TBlock& to);
   // The walk of a block copy: each source part of the rectangle (sx, sy, w, h) that lies
   // in this grid lands at (dx, dy) + its offset in the other block, straddling up to 2 x 2
   // destination tiles (exactly one when the position does not change). Calls
@@ -170,9 +176,11 @@ class TBlock {
   void ForEachCopyPart(const TBlock& other, std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h,
                        std::int32_t dx, std::int32_t dy, Fn&& fn) const;
   void CompactCells(std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1);
+  // Replaces the shared tile in the slot with a private copy of its pixels.
+  void Unshare(TTileRef& slot);
 
   // Row-major, Tiles[row * 100 + col]; null where missing.
-  std::vector<std::unique_ptr<TRasterBuffer>> Tiles;
+  std::vector<TTileRef> Tiles;
 
  private:
   TTileKind kind_;
@@ -191,9 +199,16 @@ inline bool TBlock::InGrid(std::int32_t col, std::int32_t row) const {
   return col >= 0 && row >= 0 && col < GridCols() && row < GridRows();
 }
 
-inline TRasterBuffer* TBlock::TileAt(std::int32_t col, std::int32_t row) const {
+inline const TRasterBuffer* TBlock::TileAt(std::int32_t col, std::int32_t row) const {
   if (!InGrid(col, row)) return nullptr;
   return Tiles[static_cast<std::size_t>(row * GridSize + col)].get();
+}
+
+inline TRasterBuffer* TBlock::OwnTile(std::int32_t col, std::int32_t row) {
+  if (!InGrid(col, row)) return nullptr;
+  TTileRef& slot = Slot(col, row);
+  if (slot.Shared()) Unshare(slot);
+  return slot.get();
 }
 
 template <typename Fn>

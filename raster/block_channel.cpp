@@ -38,9 +38,8 @@ std::uint8_t TBlockChannel::MaskAt(std::int32_t x, std::int32_t y) const {
 }
 
 void TBlockChannel::BlendMask(std::int32_t x, std::int32_t y, std::uint8_t opacity, std::uint8_t value) {
-  if (!EnsureTile(x, y)) return;
-  TileAt(FloorDiv(x, kTile), FloorDiv(y, kTile))
-      ->BlendPixel(FloorMod(x, kTile), FloorMod(y, kTile), opacity, value);
+  if (TChannel* tile = EditTileAt(FloorDiv(x, kTile), FloorDiv(y, kTile)))
+    tile->BlendPixel(FloorMod(x, kTile), FloorMod(y, kTile), opacity, value);
 }
 
 void TBlockChannel::FillMask(std::uint8_t value) { FillMask(value, 0, 0, Width, Height); }
@@ -53,12 +52,11 @@ void TBlockChannel::FillMask(std::uint8_t value, std::int32_t x, std::int32_t y,
     if (value == 0) {
       if (p.w == kTile && p.h == kTile)
         Slot(p.col, p.row).reset();
-      else if (TChannel* tile = TileAt(p.col, p.row))
+      else if (TChannel* tile = OwnTileAt(p.col, p.row))
         tile->FillRect(p.x, p.y, 0, p.h, p.w);
       return;
     }
-    EnsureTileAt(p.col, p.row);
-    TileAt(p.col, p.row)->FillRect(p.x, p.y, value, p.h, p.w);
+    EditTileAt(p.col, p.row)->FillRect(p.x, p.y, value, p.h, p.w);
   });
 }
 
@@ -73,13 +71,11 @@ void TBlockChannel::CombineMask(TBlockChannel& other, TMaskCombine kind, std::in
                     const TChannel* src = TileAt(p.col, p.row);
                     if (!src) {
                       // A missing source reads as 0: copying it or and-ing with it clears.
-                      TChannel* dst = other.TileAt(dc, dr);
-                      if (dst && (kind == TMaskCombine::Copy || kind == TMaskCombine::And))
-                        dst->FillRect(r.dstX, r.dstY, 0, r.h, r.w);
+                      if (kind != TMaskCombine::Copy && kind != TMaskCombine::And) return;
+                      if (TChannel* dst = other.OwnTileAt(dc, dr)) dst->FillRect(r.dstX, r.dstY, 0, r.h, r.w);
                       return;
                     }
-                    other.EnsureTileAt(dc, dr);
-                    TChannel& dst = *other.TileAt(dc, dr);
+                    TChannel& dst = *other.EditTileAt(dc, dr);
                     switch (kind) {
                       case TMaskCombine::Copy:
                         src->CopyRect(dst, r);
@@ -110,8 +106,8 @@ void TBlockChannel::ReadRow(std::int32_t x, std::int32_t y, std::int32_t n, std:
 void TBlockChannel::WriteRow(std::int32_t x, std::int32_t y, std::int32_t n, const std::uint8_t* in) {
   const std::int32_t row = FloorDiv(y, kTile);
   ForEachRowSegment(x, n, [&](std::int32_t col, std::int32_t tx, std::int32_t i, std::int32_t len) {
-    if (EnsureTileAt(col, row))
-      std::memcpy(TileAt(col, row)->Row(FloorMod(y, kTile)) + tx, in + i, static_cast<std::size_t>(len));
+    if (TChannel* tile = EditTileAt(col, row))
+      std::memcpy(tile->Row(FloorMod(y, kTile)) + tx, in + i, static_cast<std::size_t>(len));
   });
 }
 
@@ -172,9 +168,13 @@ void TBlockChannel::CopyBlockRect(TBlockChannel& other, std::int32_t sx, std::in
   ForEachCopyPart(other, sx, sy, w, h, dx, dy,
                   [&](const TTilePart& p, std::int32_t dc, std::int32_t dr, const ClipRect& r) {
                     if (const TChannel* src = TileAt(p.col, p.row)) {
-                      other.EnsureTileAt(dc, dr);
-                      src->CopyRect(*other.TileAt(dc, dr), r);
-                    } else if (TChannel* dst = other.TileAt(dc, dr)) {
+                      if (r.w == kTile && r.h == kTile) {
+                        other.Slot(dc, dr) = Slot(p.col, p.row);
+                        return;
+                      }
+                      if (other.TileAt(dc, dr) == src && r.srcX == r.dstX && r.srcY == r.dstY) return;
+                      src->CopyRect(*other.EditTileAt(dc, dr), r);
+                    } else if (TChannel* dst = other.OwnTileAt(dc, dr)) {
                       dst->FillRect(r.dstX, r.dstY, 0, r.h, r.w);
                     }
                   });

@@ -17,8 +17,16 @@ class TBlockChannel : public TBlock {
  public:
   TBlockChannel() : TBlock(TTileKind::Channel) {}
 
-  TChannel* TileAt(std::int32_t col, std::int32_t row) const {
-    return static_cast<TChannel*>(TBlock::TileAt(col, row));
+  const TChannel* TileAt(std::int32_t col, std::int32_t row) const {
+    return static_cast<const TChannel*>(TBlock::TileAt(col, row));
+  }
+  // The tile for writing, or none where it is missing (nothing is created).
+  TChannel* OwnTileAt(std::int32_t col, std::int32_t row) {
+    return static_cast<TChannel*>(OwnTile(col, row));
+  }
+  // The tile for writing, created (zeros) where missing; none outside the grid.
+  TChannel* EditTileAt(std::int32_t col, std::int32_t row) {
+    return EnsureTileAt(col, row) ? OwnTileAt(col, row) : nullptr;
   }
   // Creates the tile of pixel (x, y), filled with 0, if it is in the grid and missing.
   bool EnsureTile(std::int32_t x, std::int32_t y);
@@ -49,7 +57,7 @@ class TBlockChannel : public TBlock {
 
   void CloneTo(TBlockChannel& other) const;
   // Copies (sx, sy, w, h) to (dx, dy) of the other mask; missing source tiles write 0,
-  // except onto a missing destination tile.
+  // except onto a missing destination tile. Whole destination tiles share the source tile.
   void CopyBlockRect(TBlockChannel& other, std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h,
                      std::int32_t dx, std::int32_t dy) const;
   void CopyBlockRect(TBlockChannel& other, std::int32_t dx, std::int32_t dy) const;

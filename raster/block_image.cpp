@@ -43,8 +43,8 @@ void TBlockImage::AllocateAll() {
 }
 
 std::uint32_t TBlockImage::PixelAt(std::int32_t x, std::int32_t y) const {
-  TPX* tile = TileAt(FloorDiv(x, kTile), FloorDiv(y, kTile));
-  return tile ? *TilePixel(*tile, x, y) : BackColor;
+  const TPX* tile = TileAt(FloorDiv(x, kTile), FloorDiv(y, kTile));
+  return tile ? tile->Row(FloorMod(y, kTile))[FloorMod(x, kTile)] : BackColor;
 }
 
 void TBlockImage::SamplePixel(std::int32_t x, std::int32_t y, bool accumulate, std::int32_t& b,
@@ -62,13 +62,12 @@ void TBlockImage::SamplePixel(std::int32_t x, std::int32_t y, bool accumulate, s
 }
 
 void TBlockImage::SetPixel(std::int32_t x, std::int32_t y, std::uint32_t colour) {
-  if (EnsureTile(x, y)) *TilePixel(*TileAt(FloorDiv(x, kTile), FloorDiv(y, kTile)), x, y) = colour;
+  if (TPX* tile = EditTileAt(FloorDiv(x, kTile), FloorDiv(y, kTile))) *TilePixel(*tile, x, y) = colour;
 }
 
 void TBlockImage::BlendPixel(std::int32_t x, std::int32_t y, std::uint8_t opacity, std::uint32_t colour) {
-  if (!EnsureTile(x, y)) return;
-  TileAt(FloorDiv(x, kTile), FloorDiv(y, kTile))
-      ->BlendPixel(FloorMod(x, kTile), FloorMod(y, kTile), opacity, colour);
+  if (TPX* tile = EditTileAt(FloorDiv(x, kTile), FloorDiv(y, kTile)))
+    tile->BlendPixel(FloorMod(x, kTile), FloorMod(y, kTile), opacity, colour);
 }
 
 void TBlockImage::Fill(std::uint32_t colour) { FillRect(0, 0, colour, Height, Width); }
@@ -76,8 +75,7 @@ void TBlockImage::Fill(std::uint32_t colour) { FillRect(0, 0, colour, Height, Wi
 void TBlockImage::FillRect(std::int32_t x, std::int32_t y, std::uint32_t colour, std::int32_t h,
                            std::int32_t w) {
   ForEachTilePart(x, y, w, h, [&](const TTilePart& p) {
-    EnsureTileAt(p.col, p.row);
-    TileAt(p.col, p.row)->FillRect(p.x, p.y, colour, p.h, p.w);
+    EditTileAt(p.col, p.row)->FillRect(p.x, p.y, colour, p.h, p.w);
   });
 }
 
@@ -132,18 +130,15 @@ void TBlockImage::MaskFill(const TBlockChannel& mask, std::uint32_t colour, std:
   ForEachTilePart(x, y, w, h, [&](const TTilePart& p) {
     const TChannel* m = mask.TileAt(p.col, p.row);
     if (!m) return;
-    EnsureTileAt(p.col, p.row);
-    TileAt(p.col, p.row)->MaskFillRect(*m, ClipRect{p.w, p.h, p.x, p.y, p.x, p.y}, colour);
+    EditTileAt(p.col, p.row)->MaskFillRect(*m, ClipRect{p.w, p.h, p.x, p.y, p.x, p.y}, colour);
   });
 }
 
 void TBlockImage::LoadFromImage(const TPX& image) {
   FreeTiles();
   for (std::int32_t row = 0; row < GridRows(); ++row)
-    for (std::int32_t col = 0; col < GridCols(); ++col) {
-      EnsureTileAt(col, row);
-      image.CopyRect(*TileAt(col, row), ClipRect{kTile, kTile, col * kTile, row * kTile, 0, 0});
-    }
+    for (std::int32_t col = 0; col < GridCols(); ++col)
+      image.CopyRect(*EditTileAt(col, row), ClipRect{kTile, kTile, col * kTile, row * kTile, 0, 0});
 }
 
 void TBlockImage::StoreTile(std::int32_t col, std::int32_t row, const TPX& source, std::int32_t x, std::int32_t y,
@@ -177,8 +172,8 @@ void TBlockImage::ReadRow(std::int32_t x, std::int32_t y, std::int32_t n, std::u
 void TBlockImage::WriteRow(std::int32_t x, std::int32_t y, std::int32_t n, const std::uint32_t* in) {
   const std::int32_t row = FloorDiv(y, kTile);
   ForEachRowSegment(x, n, [&](std::int32_t col, std::int32_t tx, std::int32_t i, std::int32_t len) {
-    if (EnsureTileAt(col, row))
-      std::memcpy(TileAt(col, row)->Row(FloorMod(y, kTile)) + tx, in + i, static_cast<std::size_t>(len) * 4);
+    if (TPX* tile = EditTileAt(col, row))
+      std::memcpy(tile->Row(FloorMod(y, kTile)) + tx, in + i, static_cast<std::size_t>(len) * 4);
   });
 }
 
@@ -301,18 +296,18 @@ void TBlockImage::CopyBlockRect(TBlockImage& other, std::int32_t sx, std::int32_
   ForEachCopyPart(other, sx, sy, w, h, dx, dy,
                   [&](const TTilePart& p, std::int32_t dc, std::int32_t dr, const ClipRect& r) {
                     if (const TPX* src = TileAt(p.col, p.row)) {
-                      // A whole tile onto a missing one is cloned in one pass.
-                      if (r.w == kTile && r.h == kTile && !other.TileAt(dc, dr)) {
-                        other.Slot(dc, dr) = TPX::CopyOf(*src);
+                      // A whole destination tile becomes the source tile itself; a part
+                      // that the destination already shares in place is already there.
+                      if (r.w == kTile && r.h == kTile) {
+                        other.Slot(dc, dr) = Slot(p.col, p.row);
                         return;
                       }
-                      other.EnsureTileAt(dc, dr);
-                      src->CopyRect(*other.TileAt(dc, dr), r);
+                      if (other.TileAt(dc, dr) == src && r.srcX == r.dstX && r.srcY == r.dstY) return;
+                      src->CopyRect(*other.EditTileAt(dc, dr), r);
                       return;
                     }
                     if (!other.TileAt(dc, dr) && other.BackColor == BackColor) return;
-                    other.EnsureTileAt(dc, dr);
-                    other.TileAt(dc, dr)->FillRect(r.dstX, r.dstY, BackColor, r.h, r.w);
+                    other.EditTileAt(dc, dr)->FillRect(r.dstX, r.dstY, BackColor, r.h, r.w);
                   });
 }
 

@@ -16,8 +16,14 @@ class TBlockImage : public TBlock {
  public:
   TBlockImage() : TBlock(TTileKind::Image) {}
 
-  TPX* TileAt(std::int32_t col, std::int32_t row) const {
-    return static_cast<TPX*>(TBlock::TileAt(col, row));
+  const TPX* TileAt(std::int32_t col, std::int32_t row) const {
+    return static_cast<const TPX*>(TBlock::TileAt(col, row));
+  }
+  // The tile for writing, or none where it is missing (nothing is created).
+  TPX* OwnTileAt(std::int32_t col, std::int32_t row) { return static_cast<TPX*>(OwnTile(col, row)); }
+  // The tile for writing, created (BackColor) where missing; none outside the grid.
+  TPX* EditTileAt(std::int32_t col, std::int32_t row) {
+    return EnsureTileAt(col, row) ? OwnTileAt(col, row) : nullptr;
   }
   // Creates the tile of pixel (x, y) if it is in the grid and missing. Returns whether
   // the tile is available.
@@ -79,11 +85,12 @@ class TBlockImage : public TBlock {
   // The same for target columns x..x + w and rows y..y + h, both ends included.
   void ShrinkTo(TPX& target, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) const;
 
-  // Destroys the other block's tiles, gives it this BackColor and copies every live tile
+  // Destroys the other block's tiles, gives it this BackColor and shares every live tile
   // that falls in its grid. The other block's size is set by the caller.
   void CloneTo(TBlockImage& other) const;
   // Copies (sx, sy, w, h) to (dx, dy) of the other block. Missing source tiles write the
-  // source BackColor, except onto a missing destination tile of the same BackColor.
+  // source BackColor, except onto a missing destination tile of the same BackColor. A part
+  // that covers a whole destination tile shares the source tile instead of copying it.
   void CopyBlockRect(TBlockImage& other, std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h,
                      std::int32_t dx, std::int32_t dy) const;
   // The whole block to (dx, dy).

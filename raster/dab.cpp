@@ -70,7 +70,7 @@ std::int64_t RootBelow(std::int64_t t) {
 template <typename Block>
 class TTileCursor {
  public:
-  using TTile = std::remove_pointer_t<decltype(std::declval<Block&>().TileAt(0, 0))>;
+  using TTile = std::remove_pointer_t<decltype(std::declval<Block&>().OwnTileAt(0, 0))>;
   using TPixel = std::remove_pointer_t<decltype(std::declval<TTile&>().Row(0))>;
 
   explicit TTileCursor(Block& block) : block_(block) {}
@@ -81,15 +81,14 @@ class TTileCursor {
     if (col != col_ || row != row_) {
       col_ = col;
       row_ = row;
-      tile_ = block_.TileAt(col, row);
+      tile_ = block_.OwnTileAt(col, row);
     }
     return tile_ ? tile_->Row(y % kTile) + x % kTile : nullptr;
   }
 
   TPixel& Put(std::int32_t x, std::int32_t y) {
     if (TPixel* p = Find(x, y)) return *p;
-    block_.EnsureTileAt(col_, row_);
-    tile_ = block_.TileAt(col_, row_);
+    tile_ = block_.EditTileAt(col_, row_);
     return tile_->Row(y % kTile)[x % kTile];
   }
 
@@ -119,8 +118,7 @@ void FillMaskRun(TBlockChannel& mask, std::int32_t y, std::int32_t xa, std::int3
   const std::int32_t row = y / kTile, ty = y % kTile;
   TBlock::ForEachRowSegment(xa, xb - xa + 1,
                             [&](std::int32_t col, std::int32_t tx, std::int32_t, std::int32_t len) {
-                              mask.EnsureTileAt(col, row);
-                              std::uint8_t* line = mask.TileAt(col, row)->Row(ty) + tx;
+                              std::uint8_t* line = mask.EditTileAt(col, row)->Row(ty) + tx;
                               if (largerOnly)
                                 for (std::int32_t k = 0; k < len; ++k) line[k] = std::max(line[k], v);
                               else
@@ -212,27 +210,28 @@ std::int64_t Falloff(std::int64_t d2, std::int64_t R2) {
 
 // The part of a block row that lies in one tile: pixel x is line[x % 64]. While the tile
 // is missing reads see 0 and Line() creates it, so a tile appears exactly when a pixel of
-// it is written.
+// it is written. Reads look at the tile as it is; the first write takes the block's own
+// copy of a tile it shares.
 template <typename Block>
 class TRowPart {
  public:
-  using TTile = std::remove_pointer_t<decltype(std::declval<Block&>().TileAt(0, 0))>;
+  using TTile = std::remove_pointer_t<decltype(std::declval<Block&>().OwnTileAt(0, 0))>;
   using TPixel = std::remove_pointer_t<decltype(std::declval<TTile&>().Row(0))>;
 
   TRowPart(Block& block, std::int32_t col, std::int32_t y) : block_(block), col_(col), y_(y) {
-    TTile* tile = block.TileAt(col, y / kTile);
-    line_ = tile ? tile->Row(y % kTile) : nullptr;
+    const auto* tile = block.TileAt(col, y / kTile);
+    read_ = tile ? tile->Row(y % kTile) : nullptr;
   }
 
-  TPixel At(std::int32_t x) const { return line_ ? line_[x & (kTile - 1)] : 0; }
+  TPixel At(std::int32_t x) const { return read_ ? read_[x & (kTile - 1)] : 0; }
 
-  // The row while its tile exists, else null; nothing is created.
-  TPixel* Existing() const { return line_; }
+  // The row for writing while its tile exists, else null; nothing is created.
+  TPixel* Existing() { return read_ ? Line() : nullptr; }
 
   TPixel* Line() {
     if (!line_) {
-      block_.EnsureTileAt(col_, y_ / kTile);
-      line_ = block_.TileAt(col_, y_ / kTile)->Row(y_ % kTile);
+      line_ = block_.EditTileAt(col_, y_ / kTile)->Row(y_ % kTile);
+      read_ = line_;
     }
     return line_;
   }
@@ -240,7 +239,8 @@ class TRowPart {
  private:
   Block& block_;
   std::int32_t col_, y_;
-  TPixel* line_;
+  const TPixel* read_ = nullptr;
+  TPixel* line_ = nullptr;
 };
 
 using TMaskRowPart = TRowPart<TBlockChannel>;

@@ -45,6 +45,10 @@ class TRasterBuffer {
   void CopyPixelsOf(const TRasterBuffer& source, std::int32_t bytesPerPixel);
 
  private:
+  friend class TTileRef;
+  // How many tile references (TTileRef) refer to this buffer; 0 for a buffer that is not
+  // a block's tile.
+  std::int32_t Holders = 0;
   // Frees the pixel memory, or hands tile-sized memory back to the tile pool.
   struct AlignedFree {
     std::size_t bytes;

@@ -74,7 +74,7 @@ TEST(Coverage, EveryMaskOfTheLargestPaperFitsOneRecord) {
       for (std::int32_t row = 0; row * TBlock::TileSize < side; ++row)
         for (std::int32_t col = 0; col * TBlock::TileSize < side; ++col) {
           ASSERT_TRUE(mask.EnsureTileAt(col, row));
-          TChannel& tile = *mask.TileAt(col, row);
+          TChannel& tile = *mask.OwnTileAt(col, row);
           for (std::int32_t y = 0; y < TBlock::TileSize; ++y)
             for (std::int32_t x = 0; x < TBlock::TileSize; ++x)
               tile.Row(y)[x] = static_cast<std::uint8_t>(random() % 3 == 0 ? 128 : random());
