@@ -19,7 +19,6 @@ struct TPool {
 
   std::vector<std::uint8_t*>& ListFor(std::size_t bytes) { return bytes == kImageTile ? images : channels; }
 
-  ~TPool() { Free(); }
   void Free() {
     for (auto* list : {&images, &channels}) {
       for (std::uint8_t* p : *list) ::operator delete[](p, kAlign);
@@ -29,14 +28,19 @@ struct TPool {
   }
 };
 
+// The pool is never destroyed: a block held by a static object gives its tiles back when
+// that object is destroyed at exit, which may be after any static pool would be gone. What
+// it holds then goes back to the system with the process.
 TPool& Pool() {
-  static TPool pool;
-  return pool;
+  static TPool* const pool = new TPool;
+  return *pool;
 }
 
 // Memory handed around here is invisible to the address sanitizer's use-after-free
-// checks, so sanitized builds keep no pool.
-#if defined(__SANITIZE_ADDRESS__)
+// checks, so sanitized builds keep no pool unless the build asks for it.
+#if defined(VT_TILE_POOL_UNDER_SANITIZERS)
+constexpr bool kEnabled = true;
+#elif defined(__SANITIZE_ADDRESS__)
 constexpr bool kEnabled = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)

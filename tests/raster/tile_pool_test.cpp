@@ -1,10 +1,12 @@
 #include "raster/tile_pool.h"
 
+#include <cstdlib>
 #include <new>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "raster/block_image.h"
 #include "raster/px.h"
 
 namespace vt {
@@ -55,6 +57,27 @@ TEST(TilePool, ATileMadeAfterOneIsDroppedReusesItsMemoryWithFreshPixels) {
   EXPECT_EQ(again.Bits, old);
   EXPECT_EQ(again.PixelAt(63, 63), 0xFF00FF00u);
   EXPECT_EQ(tile_pool::HeldBytes(), 0u);
+}
+
+// A block held by a static object that was made before the pool's first use is destroyed
+// at exit after everything made later, and gives its tiles back then. The child process
+// starts afresh (threadsafe style), so the pool is first used inside it.
+TEST(TilePoolDeathTest, TilesGivenBackAtExitAfterThePoolWasFirstUsedEndTheProcessCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static TBlockImage late;
+        late.SetSize(64 * 40, 64 * 40);
+        late.Fill(0xFF102030u);
+        {
+          // Tiles given back now: the pool holds memory and its lists have storage.
+          TBlockImage early;
+          early.SetSize(64 * 10, 64 * 10);
+          early.Fill(0xFF405060u);
+        }
+        std::exit(late.TileCount() == 40 * 40 ? 0 : 2);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
