@@ -61,10 +61,19 @@ case "$command" in
     # The comparison libraries are found at configure time.
     cmake -S . -B "$build_dir" -G Ninja >/dev/null
     build
+    # Every benchmark runs even when one fails; the failures are listed and fail the
+    # command at the end.
+    failed=()
     for b in "$build_dir"/bin/*_bench; do
       echo "== $b"
-      "$b" --benchmark_filter="${1:-.}"
+      status=0
+      "$b" --benchmark_filter="${1:-.}" || status=$?
+      [ "$status" -eq 0 ] || failed+=("$(basename "$b") (exit $status)")
     done
+    if [ ${#failed[@]} -gt 0 ]; then
+      echo "Failed: ${failed[*]}" >&2
+      exit 1
+    fi
     ;;
   *)
     sed -n '2,7p' "$0" >&2
