@@ -76,6 +76,8 @@ void TBlockChannel::CombineMask(TBlockChannel& other, TMaskCombine kind, std::in
                       return;
                     }
                     TChannel& dst = *other.EditTileAt(dc, dr);
+                    // The destination may be the source cell, just made private.
+                    src = TileAt(p.col, p.row);
                     switch (kind) {
                       case TMaskCombine::Copy:
                         src->CopyRect(dst, r);
@@ -173,7 +175,9 @@ void TBlockChannel::CopyBlockRect(TBlockChannel& other, std::int32_t sx, std::in
                         return;
                       }
                       if (other.TileAt(dc, dr) == src && r.srcX == r.dstX && r.srcY == r.dstY) return;
-                      src->CopyRect(*other.EditTileAt(dc, dr), r);
+                      TChannel& dst = *other.EditTileAt(dc, dr);
+                      // The destination may be the source cell, just made private.
+                      TileAt(p.col, p.row)->CopyRect(dst, r);
                     } else if (TChannel* dst = other.OwnTileAt(dc, dr)) {
                       dst->FillRect(r.dstX, r.dstY, 0, r.h, r.w);
                     }

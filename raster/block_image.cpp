@@ -303,7 +303,10 @@ void TBlockImage::CopyBlockRect(TBlockImage& other, std::int32_t sx, std::int32_
                         return;
                       }
                       if (other.TileAt(dc, dr) == src && r.srcX == r.dstX && r.srcY == r.dstY) return;
-                      src->CopyRect(*other.EditTileAt(dc, dr), r);
+                      TPX& dst = *other.EditTileAt(dc, dr);
+                      // Within one block the destination may be the source cell, whose
+                      // tile the line above may have just made private: read from that.
+                      TileAt(p.col, p.row)->CopyRect(dst, r);
                       return;
                     }
                     if (!other.TileAt(dc, dr) && other.BackColor == BackColor) return;

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
+#include "raster/dab.h"
+
 namespace vt {
 namespace {
 
@@ -134,6 +139,86 @@ TEST(Layer, CopyLayerFromCopiesEverything) {
   b.UndoInto(work);
   EXPECT_EQ(b.Block().PixelAt(6, 6) & 0xFFFFFF, 0u);
   EXPECT_EQ(a.Block().PixelAt(6, 6) & 0xFFFFFF, 0x445566u);
+}
+
+std::vector<std::uint32_t> Pixels(const TBlockImage& b) {
+  std::vector<std::uint32_t> v;
+  for (std::int32_t y = 0; y < b.Height; ++y)
+    for (std::int32_t x = 0; x < b.Width; ++x) v.push_back(b.PixelAt(x, y));
+  return v;
+}
+
+struct TTestStroke {
+  float x, y, radius;
+  std::uint32_t colour;
+};
+
+// Commits a stroke as the paper does: painted into the working copy, the layer's pixels
+// under the stroke's rectangle pushed onto the undo ring, the rectangle copied back.
+void CommitStroke(TLayer& l, TBlockImage& work, const TTestStroke& s) {
+  ColourDisc(work, s.colour, true, 0.8f, s.radius, s.x, s.y);
+  const auto x = static_cast<std::int32_t>(s.x - s.radius) - 2, y = static_cast<std::int32_t>(s.y - s.radius) - 2;
+  const auto side = static_cast<std::int32_t>(2 * s.radius) + 5;
+  l.SnapshotRect(x, y, side, side);
+  work.CopyBlockRect(l.Block(), x, y, side, side, x, y);
+}
+
+// The working copy and the snapshots share the layer's tiles; strokes that write the
+// same tiles again must leave every snapshot as it was taken.
+TEST(Layer, SnapshotsRestoreExactlyAfterLaterStrokesWroteTheSameTiles) {
+  TLayer l(0);
+  l.SetSize(300, 200);
+  ColourDisc(l.Block(), 0xFF204060u, false, 1.0f, 90.0f, 120.0f, 100.0f);
+  TBlockImage work;
+  work.SetSize(300, 200);
+  l.Block().CloneTo(work);
+  const TTestStroke strokes[] = {{70.5f, 60.0f, 30.0f, 0xFF0000FFu},  {90.0f, 70.25f, 50.0f, 0xFF00FF00u},
+                                 {64.0f, 64.0f, 64.0f, 0xFFFF0000u},  {200.0f, 150.0f, 20.0f, 0xFF808080u},
+                                 {66.0f, 62.0f, 4.0f, 0xFF000000u},   {280.0f, 10.0f, 40.0f, 0xFFFFFF00u}};
+  std::vector<std::vector<std::uint32_t>> before;
+  for (const TTestStroke& s : strokes) {
+    before.push_back(Pixels(l.Block()));
+    CommitStroke(l, work, s);
+    ASSERT_EQ(Pixels(work), Pixels(l.Block()));
+  }
+  for (std::size_t i = before.size(); i-- > 0;) {
+    l.UndoInto(work);
+    EXPECT_EQ(Pixels(l.Block()), before[i]) << "undo of stroke " << i;
+    EXPECT_EQ(Pixels(work), before[i]) << "undo of stroke " << i;
+  }
+}
+
+// A duplicate shares the layer's tiles and undo snapshots: strokes and undos on either
+// side leave the other's pixels and undo ring as they were.
+TEST(Layer, ADuplicateAndItsSourcePaintAndUndoIndependently) {
+  TLayer source(0);
+  source.SetSize(300, 200);
+  TBlockImage sourceWork;
+  sourceWork.SetSize(300, 200);
+  source.Block().CloneTo(sourceWork);
+  const std::vector<std::uint32_t> blank = Pixels(source.Block());
+  CommitStroke(source, sourceWork, {100.0f, 100.0f, 60.0f, 0xFF112233u});
+  const std::vector<std::uint32_t> painted = Pixels(source.Block());
+
+  TLayer copy(0);
+  copy.SetSize(300, 200);
+  copy.CopyLayerFrom(source);
+  TBlockImage copyWork;
+  copyWork.SetSize(300, 200);
+  copy.Block().CloneTo(copyWork);
+  CommitStroke(copy, copyWork, {110.0f, 90.0f, 40.0f, 0xFF445566u});
+  EXPECT_EQ(Pixels(source.Block()), painted);
+
+  CommitStroke(source, sourceWork, {90.0f, 95.0f, 45.0f, 0xFF778899u});
+  copy.UndoInto(copyWork);
+  EXPECT_EQ(Pixels(copy.Block()), painted);
+  copy.UndoInto(copyWork);
+  EXPECT_EQ(Pixels(copy.Block()), blank);
+
+  source.UndoInto(sourceWork);
+  EXPECT_EQ(Pixels(source.Block()), painted);
+  source.UndoInto(sourceWork);
+  EXPECT_EQ(Pixels(source.Block()), blank);
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "raster/block_channel.h"
 #include "raster/block_image.h"
+#include "raster/dab.h"
 
 namespace vt {
 namespace {
@@ -134,6 +137,185 @@ TEST(Block, CompactDropsOnlyTilesEqualToTheBackground) {
   m.BlendMask(70, 0, 255, 0);
   m.Compact();
   EXPECT_EQ(m.TileCount(), 15);
+}
+
+// ---- Shared tiles ---------------------------------------------------------------------
+
+std::vector<std::uint32_t> Pixels(const TBlockImage& b) {
+  std::vector<std::uint32_t> v;
+  for (std::int32_t y = 0; y < b.Height; ++y)
+    for (std::int32_t x = 0; x < b.Width; ++x) v.push_back(b.PixelAt(x, y));
+  return v;
+}
+
+std::vector<std::uint8_t> Pixels(const TBlockChannel& m) {
+  std::vector<std::uint8_t> v;
+  for (std::int32_t y = 0; y < m.Height; ++y)
+    for (std::int32_t x = 0; x < m.Width; ++x) v.push_back(m.MaskAt(x, y));
+  return v;
+}
+
+// 300 x 200 (5 x 4 tiles, the last column and row partial) with every pixel of tiles
+// (0, 0), (1, 0), (2, 1), (4, 3) distinct; the other tiles are missing.
+void PaintSharedFixture(TBlockImage& b) {
+  b.SetSize(300, 200);
+  b.SetBackColor(0xFFFFFF);
+  for (const auto [col, row] : {std::array{0, 0}, {1, 0}, {2, 1}, {4, 3}})
+    for (std::int32_t y = row * 64; y < row * 64 + 64; ++y)
+      for (std::int32_t x = col * 64; x < col * 64 + 64; ++x)
+        b.SetPixel(x, y, 0xFF000000u | static_cast<std::uint32_t>(x * 7919 + y * 104729));
+}
+
+void PaintSharedFixture(TBlockChannel& m) {
+  m.SetSize(300, 200);
+  for (const auto [col, row] : {std::array{0, 0}, {1, 0}, {2, 1}, {4, 3}})
+    for (std::int32_t y = row * 64; y < row * 64 + 64; ++y)
+      for (std::int32_t x = col * 64; x < col * 64 + 64; ++x)
+        m.BlendMask(x, y, 255, static_cast<std::uint8_t>(1 + (x * 31 + y * 17) % 255));
+}
+
+TEST(Block, CloneAndWholeTileCopiesShareTilesInsteadOfCopyingThem) {
+  TBlockImage a, clone, copy;
+  PaintSharedFixture(a);
+  clone.SetSize(300, 200);
+  a.CloneTo(clone);
+  copy.SetSize(300, 200);
+  // Tile (0, 0) is covered whole, tile (1, 0) only in part.
+  a.CopyBlockRect(copy, 0, 0, 100, 64, 0, 0);
+  for (std::int32_t row = 0; row < 4; ++row)
+    for (std::int32_t col = 0; col < 5; ++col) {
+      EXPECT_EQ(clone.TileAt(col, row), a.TileAt(col, row)) << col << "," << row;
+      EXPECT_EQ(clone.SharedTile(col, row), a.TileAt(col, row) != nullptr) << col << "," << row;
+    }
+  EXPECT_EQ(copy.TileAt(0, 0), a.TileAt(0, 0));
+  ASSERT_NE(copy.TileAt(1, 0), nullptr);
+  EXPECT_NE(copy.TileAt(1, 0), a.TileAt(1, 0));
+  EXPECT_FALSE(copy.SharedTile(1, 0));
+  EXPECT_EQ(Pixels(clone), Pixels(a));
+  for (std::int32_t x : {0, 63, 64, 99}) EXPECT_EQ(copy.PixelAt(x, 10), a.PixelAt(x, 10)) << x;
+  EXPECT_EQ(copy.PixelAt(100, 10), 0xFFFFFFu);
+}
+
+// Every write path, applied to either holder of shared tiles, changes that holder exactly
+// as it changes a block that shares nothing, and leaves the other holder as it was.
+TEST(Block, AWriteToASharedImageTileReachesOnlyTheWriter) {
+  TBlockChannel mask;
+  mask.SetSize(300, 200);
+  mask.FillMask(200, 20, 20, 150, 90);
+  TBlockImage source;
+  PaintSharedFixture(source);
+  source.Invert();
+  struct Case {
+    const char* name;
+    std::function<void(TBlockImage&)> write;
+  };
+  const Case cases[] = {
+      {"SetPixel", [](TBlockImage& b) { b.SetPixel(70, 10, 0xFF0000FFu); }},
+      {"BlendPixel", [](TBlockImage& b) { b.BlendPixel(5, 5, 128, 0xFF00FF00u); }},
+      {"FillRect", [](TBlockImage& b) { b.FillRect(30, 30, 0xFF123456u, 100, 100); }},
+      {"MaskFill", [&](TBlockImage& b) { b.MaskFill(mask, 0xFF654321u, 0, 0, 300, 200); }},
+      {"CopyBlockRect part", [&](TBlockImage& b) { source.CopyBlockRect(b, 10, 10, 50, 50, 20, 20); }},
+      {"CopyBlockRect whole", [&](TBlockImage& b) { source.CopyBlockRect(b, 0, 0, 128, 64, 0, 0); }},
+      {"CopyBlockRect onto itself", [](TBlockImage& b) { b.CopyBlockRect(b, 0, 0, 140, 128, 10, 5); }},
+      {"FlipHorizontal", [](TBlockImage& b) { b.FlipHorizontal(); }},
+      {"Invert", [](TBlockImage& b) { b.Invert(); }},
+      {"ColourDisc", [](TBlockImage& b) { ColourDisc(b, 0xFF3366CCu, true, 0.7f, 9.5f, 63.0f, 60.0f); }},
+  };
+  for (const Case& c : cases)
+    for (const bool writeOriginal : {true, false}) {
+      TBlockImage original, clone, alone;
+      PaintSharedFixture(original);
+      PaintSharedFixture(alone);
+      clone.SetSize(300, 200);
+      original.CloneTo(clone);
+      const std::vector<std::uint32_t> before = Pixels(original);
+      TBlockImage& writer = writeOriginal ? original : clone;
+      const TBlockImage& other = writeOriginal ? clone : original;
+      c.write(writer);
+      c.write(alone);
+      EXPECT_EQ(Pixels(writer), Pixels(alone)) << c.name << " writer " << writeOriginal;
+      EXPECT_EQ(Pixels(other), before) << c.name << " other " << writeOriginal;
+    }
+}
+
+TEST(Block, AWriteToASharedMaskTileReachesOnlyTheWriter) {
+  TBlockChannel source;
+  PaintSharedFixture(source);
+  struct Case {
+    const char* name;
+    std::function<void(TBlockChannel&)> write;
+  };
+  const Case cases[] = {
+      {"BlendMask", [](TBlockChannel& m) { m.BlendMask(3, 4, 100, 250); }},
+      {"FillMask", [](TBlockChannel& m) { m.FillMask(77, 40, 40, 100, 60); }},
+      {"FillMask clearing part", [](TBlockChannel& m) { m.FillMask(0, 10, 10, 30, 30); }},
+      {"CombineMask add", [&](TBlockChannel& m) { source.CombineMask(m, TMaskCombine::Add, 0, 0, 300, 200, 5, 7); }},
+      {"CombineMask copy from empty",
+       [&](TBlockChannel& m) {
+         TBlockChannel empty;
+         empty.SetSize(300, 200);
+         empty.CombineMask(m, TMaskCombine::Copy, 0, 0, 50, 50, 10, 10);
+       }},
+      {"CopyBlockRect part", [&](TBlockChannel& m) { source.CopyBlockRect(m, 0, 0, 100, 100, 30, 3); }},
+      {"CopyBlockRect onto itself", [](TBlockChannel& m) { m.CopyBlockRect(m, 0, 0, 140, 128, 10, 5); }},
+      {"CombineMask onto itself",
+       [](TBlockChannel& m) { m.CombineMask(m, TMaskCombine::Add, 0, 0, 140, 128, 3, 9); }},
+      {"MaskDisc", [](TBlockChannel& m) { MaskDisc(m, 255, true, true, 0.8f, 12.0f, 64.0f, 30.0f); }},
+      {"MaskSpan",
+       [](TBlockChannel& m) { MaskSpan(m, TSpanOrientation::Horizontal, 20, 180, false, 0.5f, 100.0f, 9000.0f); }},
+  };
+  for (const Case& c : cases)
+    for (const bool writeOriginal : {true, false}) {
+      TBlockChannel original, clone, alone;
+      PaintSharedFixture(original);
+      PaintSharedFixture(alone);
+      clone.SetSize(300, 200);
+      original.CloneTo(clone);
+      const std::vector<std::uint8_t> before = Pixels(original);
+      TBlockChannel& writer = writeOriginal ? original : clone;
+      const TBlockChannel& other = writeOriginal ? clone : original;
+      c.write(writer);
+      c.write(alone);
+      EXPECT_EQ(Pixels(writer), Pixels(alone)) << c.name << " writer " << writeOriginal;
+      EXPECT_EQ(Pixels(other), before) << c.name << " other " << writeOriginal;
+    }
+}
+
+// A holder that lets go of shared tiles (emptied, resized, compacted or destroyed) frees
+// nothing the other still uses: new tiles made afterwards, which may reuse freed memory,
+// leave the other's pixels alone.
+TEST(Block, ReleasingOneHolderFreesNothingTheOtherStillUses) {
+  struct Case {
+    const char* name;
+    std::function<void(std::unique_ptr<TBlockImage>&)> release;
+  };
+  const Case cases[] = {
+      {"FreeTiles", [](std::unique_ptr<TBlockImage>& b) { b->FreeTiles(); }},
+      {"SetSize", [](std::unique_ptr<TBlockImage>& b) { b->SetSize(4, 4); }},
+      {"Compact", [](std::unique_ptr<TBlockImage>& b) {
+         b->Fill(b->BackColor);
+         b->Compact();
+       }},
+      {"destroyed", [](std::unique_ptr<TBlockImage>& b) { b.reset(); }},
+  };
+  for (const Case& c : cases)
+    for (const bool releaseOriginal : {true, false}) {
+      auto original = std::make_unique<TBlockImage>();
+      auto clone = std::make_unique<TBlockImage>();
+      PaintSharedFixture(*original);
+      clone->SetSize(300, 200);
+      original->CloneTo(*clone);
+      const std::vector<std::uint32_t> before = Pixels(*original);
+      std::unique_ptr<TBlockImage>& released = releaseOriginal ? original : clone;
+      const std::unique_ptr<TBlockImage>& kept = releaseOriginal ? clone : original;
+      c.release(released);
+      TBlockImage fresh;
+      fresh.SetSize(640, 640);
+      fresh.Fill(0xFF00FF00u);
+      EXPECT_EQ(Pixels(*kept), before) << c.name << " " << releaseOriginal;
+      for (std::int32_t row = 0; row < 4; ++row)
+        for (std::int32_t col = 0; col < 5; ++col) EXPECT_FALSE(kept->SharedTile(col, row)) << c.name;
+    }
 }
 
 }  // namespace
