@@ -1,8 +1,11 @@
-// Four headless members of one shared drawing over loopback TCP in one process, each
-// drawing 500 strokes. The clock is stepped by hand (2 ms per round), so the replay
-// interval paces the replay in simulated time while the wall time shows the cost of
-// the work itself. Baseline: the same streams replayed offline on one paper.
+// Four headless members of one shared drawing on a 3000 x 3000 paper in one process,
+// each drawing 500 strokes, over the in-memory transport and over loopback TCP. The clock
+// is stepped by hand (2 ms per round), so the replay interval paces the replay in
+// simulated time while the processor time shows the cost of the work itself. Baseline:
+// the same streams replayed offline on one paper; each copy's own processor time (its
+// idle passes and its artist) is reported against it.
 #include "bench/support/qt_benchmark_main.h"
+#include "net/memory_transport.h"
 #include "net/net_session.h"
 #include "platform/qt_transport.h"
 #include "tests/support/drawing.h"
@@ -21,6 +24,7 @@ namespace {
 constexpr std::int32_t kMembers = 4;
 constexpr std::int32_t kStrokes = 500;
 constexpr std::int32_t kPoints = 8;
+constexpr std::int32_t kSide = 3000;
 
 double Ms(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
@@ -40,14 +44,14 @@ std::int64_t Backlog(TNetMember& member) {
   return bytes;
 }
 
-// The members' own streams replayed one after another on a fresh paper.
+// The members' own streams replayed one after another on a fresh paper, in processor ms.
 double OfflineReplayMs(TNetWorld& world) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = TNetWorld::ThreadSeconds();
   TPaper paper;
   paper.SetDeferDisplay(true);
   TStroke brush;
   TEventPacket head;
-  head.RecordPaperNew(600, 600);
+  head.RecordPaperNew(kSide, kSide);
   for (std::int32_t i = 1; i < kMembers * 2; ++i) head.RecordLayerNew(0);
   head.WriteEnd();
   test::ReplayAll(paper, head, brush);
@@ -58,17 +62,29 @@ double OfflineReplayMs(TNetWorld& world) {
     copy.WriteEnd();
     test::ReplayAll(paper, copy, brush);
   }
-  return Ms(start);
+  return (TNetWorld::ThreadSeconds() - start) * 1000.0;
 }
 
-void BM_FourMembersDraw500StrokesEach(benchmark::State& state) {
+void BM_FourMembersDraw500StrokesEach(benchmark::State& state, bool overTcp) {
   for (auto _ : state) {
-    TNetWorld world([] { return std::make_unique<TQtTransport>(true); },
-                    [] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    TMemoryNetwork network;
+    TNetWorld world(
+        [&]() -> std::unique_ptr<TTransport> {
+          if (overTcp) return std::make_unique<TQtTransport>(true);
+          return std::make_unique<TMemoryTransport>(network);
+        },
+        [&] {
+          if (overTcp)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+          else
+            network.Deliver();
+        });
     THostParams params;
     params.Port = 0;
     params.MaxMembers = kMembers;
     params.LayersPerMember = 2;
+    params.Width = kSide;
+    params.Height = kSide;
     TNetMember& host = world.Host(params);
     const std::uint16_t port = host.Session.Socket()->ListenPort();
     for (std::int32_t i = 1; i < kMembers; ++i) {
@@ -82,6 +98,8 @@ void BM_FourMembersDraw500StrokesEach(benchmark::State& state) {
     for (auto& member : world.Members)
       member->Artist = std::make_unique<THeadlessArtist>(TArtistParams{kStrokes, kPoints, 2, 2, seed++});
     const std::uint32_t simStart = world.Clock.NowMs();
+    world.TimeMembers = true;
+    world.BusySeconds.assign(world.Members.size(), 0.0);
     const auto start = std::chrono::steady_clock::now();
     std::int64_t backlog = 0;
     const bool drained = world.RunUntil(
@@ -100,6 +118,13 @@ void BM_FourMembersDraw500StrokesEach(benchmark::State& state) {
     state.counters["sim_ms"] = world.Clock.NowMs() - simStart;
     state.counters["offline_replay_ms"] = baselineMs;
     state.counters["wall_vs_offline"] = wallMs / baselineMs;
+    double slowest = 0;
+    for (std::size_t i = 0; i < world.BusySeconds.size(); ++i) {
+      const double ms = world.BusySeconds[i] * 1000.0;
+      slowest = std::max(slowest, ms);
+      state.counters[std::string("copy_ms_m").append(std::to_string(i))] = ms;
+    }
+    state.counters["slowest_copy_vs_offline"] = slowest / baselineMs;
     state.counters["max_backlog_bytes"] = static_cast<double>(backlog);
     for (std::size_t i = 0; i < world.Members.size(); ++i) {
       state.counters[std::string("sent_bytes_m").append(std::to_string(i))] =
@@ -109,7 +134,10 @@ void BM_FourMembersDraw500StrokesEach(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_FourMembersDraw500StrokesEach)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FourMembersDraw500StrokesEach, memory, false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FourMembersDraw500StrokesEach, loopback_tcp, true)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt

@@ -7,6 +7,8 @@
 #include "net/net_session.h"
 #include "tests/support/fake_clock.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -93,16 +95,20 @@ class TNetWorld {
 
   void Step() {
     pumpEvents_();
-    for (auto& member : Members) {
-      member->Session.IdlePass();
-      TDrawDocument* document = member->Document();
+    BusySeconds.resize(Members.size());
+    for (std::size_t i = 0; i < Members.size(); ++i) {
+      TNetMember& member = *Members[i];
+      const double start = TimeMembers ? ThreadSeconds() : 0;
+      member.Session.IdlePass();
+      TDrawDocument* document = member.Document();
       // The host goes on drawing while it lets someone in.
-      const TNetPhase phase = member->Session.NetPhase();
-      const bool drawing = phase == npRunning || (member->Session.IsHost() && phase == npJoining);
-      if (member->Artist && document && drawing) {
-        const std::int32_t l = member->Session.LayersPerMember();
-        member->Artist->Step(*document, document->OwnSlot() * l, l, Clock.NowMs());
+      const TNetPhase phase = member.Session.NetPhase();
+      const bool drawing = phase == npRunning || (member.Session.IsHost() && phase == npJoining);
+      if (member.Artist && document && drawing) {
+        const std::int32_t l = member.Session.LayersPerMember();
+        member.Artist->Step(*document, document->OwnSlot() * l, l, Clock.NowMs());
       }
+      if (TimeMembers) BusySeconds[i] += ThreadSeconds() - start;
     }
     Clock.Advance(stepMs_);
     sinceTimer_ += stepMs_;
@@ -164,8 +170,19 @@ class TNetWorld {
     return true;
   }
 
+  // Processor seconds of this thread, the clock of BusySeconds.
+  static double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  }
+
   TFakeClock Clock{1000};
   std::vector<std::unique_ptr<TNetMember>> Members;
+  // With TimeMembers, the processor time each member's idle passes and artist took: what
+  // that copy of the program would spend on its own.
+  bool TimeMembers = false;
+  std::vector<double> BusySeconds;
 
  private:
   TTransportFactory factory_;
