@@ -1,7 +1,10 @@
-// Layer stack: compositing overhead over the bare tile composite, merges, reordering and
-// the memory an empty stack costs.
+// Layer stack: compositing overhead over the bare tile composite, merges, reordering,
+// the memory an empty stack costs, and the undo snapshot of a stroke against copying the
+// stroke's pixels.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -106,6 +109,39 @@ void BM_EmptyStackMemory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EmptyStackMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The undo snapshot a stroke's end takes of its rectangle on a fully painted layer, for
+// strokes from a dab to the whole paper: microseconds per tile the rectangle touches,
+// beside copying the rectangle's pixels out of the layer (what a snapshot holding its own
+// pixels would cost at the least).
+void BM_StrokeSnapshot(benchmark::State& state) {
+  TLayerMng& m = *PaintedStack(0);
+  TLayer& layer = m.LayerAt(3);
+  const auto side = static_cast<std::int32_t>(state.range(0));
+  const std::int32_t x = side >= kSide ? 0 : 37, y = side >= kSide ? 0 : 21;
+  const std::int32_t w = std::min(side, kSide - x), h = std::min(side, kSide - y);
+  const std::int64_t tiles = TBlock::NumTileSteps(x, y, w, h);
+  TPX pixels;
+  pixels.SetSize(w, h);
+  // Both are timed here, one right after the other, so that they share the machine's load.
+  const auto now = [] { return std::chrono::steady_clock::now(); };
+  std::chrono::duration<double, std::micro> snapshot{0}, copy{0};
+  for (auto _ : state) {
+    const auto t0 = now();
+    layer.SnapshotRect(x, y, w, h);
+    const auto t1 = now();
+    layer.Block().CopyToImage(pixels, x, y, w, h, 0, 0);
+    copy += now() - t1;
+    snapshot += t1 - t0;
+  }
+  layer.ResetUndo();
+  const double perTile = 1.0 / static_cast<double>(state.iterations() * tiles);
+  state.counters["tiles"] = static_cast<double>(tiles);
+  state.counters["snapshot_us_per_tile"] = snapshot.count() * perTile;
+  state.counters["pixel_copy_us_per_tile"] = copy.count() * perTile;
+  state.counters["snapshot_vs_pixel_copy"] = snapshot.count() / copy.count();
+}
+BENCHMARK(BM_StrokeSnapshot)->Arg(40)->Arg(300)->Arg(1000)->Arg(kSide);
 
 }  // namespace
 }  // namespace vt
