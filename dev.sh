@@ -8,13 +8,14 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# The third line: a font with Japanese glyphs and Qt's own Japanese texts (file dialogs,
-# standard buttons); the last: a virtual X server, input and window tools and screenshots
-# for the end-to-end test of the real program.
+# The second line: JPEG and zip (OpenRaster) libraries and the test frameworks; the third: a
+# font with Japanese glyphs and Qt's own Japanese texts (file dialogs, standard buttons);
+# the last: a virtual X server, input and window tools and screenshots for the end-to-end
+# test of the real program, and the desktop entry checker of the install test.
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
-          libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev
+          libjpeg62-turbo-dev libzip-dev libgtest-dev libgmock-dev libbenchmark-dev
           fonts-ipafont-gothic qt6-translations-l10n
-          xvfb xdotool x11-utils imagemagick)
+          xvfb xdotool x11-utils imagemagick desktop-file-utils)
 bench_packages=(libpixman-1-dev libmypaint-dev libpng-dev)
 
 install_missing() {

@@ -18,6 +18,8 @@ TImageFormat ImageFormatOf(const std::string& path) {
   if (ext == ".BMP") return TImageFormat::Bmp;
   if (ext == ".JPG" || ext == ".JPEG") return TImageFormat::Jpeg;
   if (ext == ".WPE") return TImageFormat::EventFile;
+  if (ext == ".PNG") return TImageFormat::Png;
+  if (ext == ".ORA") return TImageFormat::OpenRaster;
   return TImageFormat::Unknown;
 }
 
@@ -35,6 +37,11 @@ bool ImportImage(TDrawDocument& document, std::span<const std::uint8_t> bytes, T
                  const std::string& name) {
   TPX picture;
   if (!DecodePicture(bytes, format, picture)) return false;
+  ImportDecodedPicture(document, picture, name);
+  return true;
+}
+
+void ImportDecodedPicture(TDrawDocument& document, const TPX& picture, const std::string& name) {
   const std::int32_t w = std::min(picture.Width, TPaper::MaxSide);
   const std::int32_t h = std::min(picture.Height, TPaper::MaxSide);
   TPaper& paper = document.Paper;
@@ -51,7 +58,6 @@ bool ImportImage(TDrawDocument& document, std::span<const std::uint8_t> bytes, T
   paper.LayerManager->Flow.Reset();
   paper.LayerManager->SetActive(0);
   paper.RecompositeAll();
-  return true;
 }
 
 bool ImportImageFile(TFileStore& store, TDrawDocument& document, const std::string& path) {

@@ -11,7 +11,7 @@
 namespace vt {
 
 // What a file name's extension (compared upper-cased) stands for.
-enum class TImageFormat { Unknown, Native, Bmp, Jpeg, EventFile };
+enum class TImageFormat { Unknown, Native, Bmp, Jpeg, EventFile, Png, OpenRaster };
 TImageFormat ImageFormatOf(const std::string& path);
 
 // Decodes a BMP or JPEG picture (refused pictures return false and change nothing) into a
@@ -21,6 +21,11 @@ TImageFormat ImageFormatOf(const std::string& path);
 bool ImportImage(TDrawDocument& document, std::span<const std::uint8_t> bytes, TImageFormat format,
                  const std::string& name);
 bool ImportImageFile(TFileStore& store, TDrawDocument& document, const std::string& path);
+// The same for a picture decoded elsewhere (PNG): opaque pixels, at most MaxSide of it kept.
+void ImportDecodedPicture(TDrawDocument& document, const TPX& picture, const std::string& name);
+
+// The colour of a new paper, onto which transparent pictures are laid when imported.
+inline constexpr std::uint32_t kNewPaperColour = 0xFFFFFF;
 
 // The composite as a 24-bit BMP or a JPEG of the quality; false for other formats.
 bool EncodeComposite(const TPaper& paper, TImageFormat format, std::uint8_t quality,

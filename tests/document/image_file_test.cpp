@@ -35,7 +35,9 @@ TEST(ImageFile, ExtensionsChooseTheFormat) {
   EXPECT_EQ(ImageFormatOf("x.jpeg"), TImageFormat::Jpeg);
   EXPECT_EQ(ImageFormatOf("x.JPG"), TImageFormat::Jpeg);
   EXPECT_EQ(ImageFormatOf("x.wpe"), TImageFormat::EventFile);
-  EXPECT_EQ(ImageFormatOf("x.png"), TImageFormat::Unknown);
+  EXPECT_EQ(ImageFormatOf("x.png"), TImageFormat::Png);
+  EXPECT_EQ(ImageFormatOf("dir/x.Ora"), TImageFormat::OpenRaster);
+  EXPECT_EQ(ImageFormatOf("x.gif"), TImageFormat::Unknown);
   EXPECT_EQ(ImageFormatOf("dir.bmp/file"), TImageFormat::Unknown);
 }
 
