@@ -104,14 +104,20 @@ std::string TReplayDriver::Caption() const {
   return base;
 }
 
-bool ReplayHeadless(TDrawDocument& document, const std::uint8_t* data, std::size_t size, float scale) {
+bool ReplayHeadless(TDrawDocument& document, const std::uint8_t* data, std::size_t size, float scale,
+                    const std::function<void(std::int32_t percent)>& progress) {
   TEventPacket& stream = document.StrokeStreams[0];
   if (!stream.LoadEventBytes(data, size)) return false;
   stream.SetScale(scale);
   TPaper& paper = document.Paper;
   paper.SetDeferDisplay(true);
   document.Playing = true;
+  std::int32_t shown = -1;
   while (true) {
+    if (progress) {
+      const auto percent = static_cast<std::int32_t>(stream.ReadProgress());
+      if (percent != shown) progress(shown = percent);
+    }
     const TApplyResult r = paper.ApplyEvent(stream, document.StrokeEngines[0]);
     if (!r.continues) {
       CutAfterReplay(stream, r);

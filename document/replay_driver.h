@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "brush/ms_clock.h"
@@ -75,7 +76,8 @@ void CutAfterReplay(TEventPacket& stream, const TApplyResult& result);
 
 // Replays a whole event file with nothing shown: every step, with the display composite
 // deferred and rebuilt once at the end. False when the file is refused (the document is
-// then untouched).
-bool ReplayHeadless(TDrawDocument& document, const std::uint8_t* data, std::size_t size, float scale);
+// then untouched). `progress`, when given, hears each new whole percentage read.
+bool ReplayHeadless(TDrawDocument& document, const std::uint8_t* data, std::size_t size, float scale,
+                    const std::function<void(std::int32_t percent)>& progress = nullptr);
 
 }  // namespace vt

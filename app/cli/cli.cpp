@@ -15,16 +15,19 @@ void PrintUsage(std::ostream& os) {
         "  vellumtide-cli --help        show this text\n"
         "  vellumtide-cli --version     show the version\n"
         "  vellumtide-cli render INPUT OUTPUT [--scale F] [--quality Q]\n"
-        "      replay INPUT.wpe (at scale F) or open INPUT.wpb and write the picture as\n"
-        "      OUTPUT.bmp, OUTPUT.jpg (quality Q, default 80) or OUTPUT.png\n"
+        "      replay INPUT.wpe (at scale F) or open INPUT.wpb, .png or .ora and write the\n"
+        "      picture as OUTPUT.bmp, OUTPUT.jpg (quality Q, default 80), OUTPUT.png or\n"
+        "      OUTPUT.ora (OpenRaster, with its layers)\n"
         "  vellumtide-cli info INPUT [--json]\n"
         "      paper size, layers, event count and count per record kind of INPUT.wpe or .wpb\n"
-        "  vellumtide-cli convert INPUT.wpe OUTPUT.wpb\n"
-        "      replay an event file and save the picture with its history\n"
+        "  vellumtide-cli convert INPUT OUTPUT\n"
+        "      replay INPUT.wpe or open INPUT.wpb, .png or .ora and save the picture as\n"
+        "      OUTPUT.wpb (with its history) or OUTPUT.ora (its layers)\n"
         "  vellumtide-cli export-events INPUT.wpb OUTPUT.wpe\n"
         "      write the history stored in a native file as an event file\n";
   PrintNetUsage(os);
   os << "\n"
+        "On a terminal, render and convert show their progress on one line.\n"
         "Exit codes: 0 success, 1 unreadable or invalid input or failed output, 2 wrong usage.\n";
 }
 

@@ -4,6 +4,7 @@
 #include "app/cli/cli_commands.h"
 #include "app/cli/cli_input.h"
 #include "app/cli/cli_io.h"
+#include "app/cli/cli_progress.h"
 
 namespace vt {
 
@@ -27,13 +28,35 @@ int Failed(std::ostream& err, const std::string& what) {
 }  // namespace
 
 int RunConvert(const std::vector<std::string>& args, std::ostream&, std::ostream& err) {
-  if (!TwoFiles("convert", args, TImageFormat::EventFile, TImageFormat::Native, err)) return kExitUsage;
+  const TImageFormat from = args.size() == 2 ? ImageFormatOf(args[0]) : TImageFormat::Unknown;
+  const TImageFormat to = args.size() == 2 ? ImageFormatOf(args[1]) : TImageFormat::Unknown;
+  const bool readable = from == TImageFormat::EventFile || from == TImageFormat::Native ||
+                        from == TImageFormat::Png || from == TImageFormat::OpenRaster;
+  if (!readable || (to != TImageFormat::Native && to != TImageFormat::OpenRaster)) {
+    err << "vellumtide-cli convert: expects INPUT (.wpe, .wpb, .png or .ora) and OUTPUT (.wpb or .ora)\n";
+    PrintUsage(err);
+    return kExitUsage;
+  }
   TCliInput in;
   std::string reason;
-  if (!LoadCliInput(args[0], 1.0f, in, reason)) return Failed(err, args[0] + ": " + reason);
+  TProgressLine progress(err, "convert");
+  progress.Show("reading", 0);
+  const bool loaded = LoadCliInput(args[0], 1.0f, in, reason, true,
+                                   [&](std::int32_t percent) { progress.Show("reading", percent); });
+  progress.Finish();
+  if (!loaded) return Failed(err, args[0] + ": " + reason);
   TDrawDocument& doc = *in.document;
-  if (!SaveToFile(CliFileStore(), args[1], doc.Paper, doc.StrokeStreams[0]))
-    return Failed(err, "cannot write " + args[1]);
+  progress.Show("writing", 0);
+  bool written = false;
+  if (to == TImageFormat::Native) {
+    written = SaveToFile(CliFileStore(), args[1], doc.Paper, doc.StrokeStreams[0]);
+  } else {
+    std::vector<std::uint8_t> bytes;
+    written = EncodeOpenRasterFile(doc.Paper, bytes) && CliFileStore().WriteDurably(args[1], bytes);
+  }
+  progress.Show("writing", 100);
+  progress.Finish();
+  if (!written) return Failed(err, "cannot write " + args[1]);
   return kExitOk;
 }
 

@@ -10,8 +10,9 @@ namespace vt {
 
 namespace {
 
-bool LoadEventInput(TCliInput& input, float scale, std::string& reason) {
-  if (!ReplayHeadless(*input.document, input.bytes.data(), input.bytes.size(), scale)) {
+bool LoadEventInput(TCliInput& input, float scale, std::string& reason,
+                    const std::function<void(std::int32_t)>& progress) {
+  if (!ReplayHeadless(*input.document, input.bytes.data(), input.bytes.size(), scale, progress)) {
     reason = "not a valid event file";
     return false;
   }
@@ -37,18 +38,24 @@ bool LoadNativeInput(TCliInput& input, const std::string& path, std::string& rea
 
 }  // namespace
 
-bool LoadCliInput(const std::string& path, float scale, TCliInput& input, std::string& reason) {
+bool LoadCliInput(const std::string& path, float scale, TCliInput& input, std::string& reason, bool pictures,
+                  const std::function<void(std::int32_t)>& progress) {
   input.format = ImageFormatOf(path);
-  if (input.format != TImageFormat::EventFile && input.format != TImageFormat::Native) {
-    reason = "input must be a .wpe or .wpb file";
+  const bool picture = input.format == TImageFormat::Png || input.format == TImageFormat::OpenRaster;
+  if (input.format != TImageFormat::EventFile && input.format != TImageFormat::Native &&
+      !(pictures && picture)) {
+    reason = pictures ? "input must be a .wpe, .wpb, .png or .ora file" : "input must be a .wpe or .wpb file";
     return false;
   }
-  const std::size_t limit = input.format == TImageFormat::Native ? kMaxNativeFileBytes : kMaxEventFileBytes;
+  const std::size_t limit = input.format == TImageFormat::Native      ? kMaxNativeFileBytes
+                            : input.format == TImageFormat::EventFile ? kMaxEventFileBytes
+                                                                      : kMaxImageFileBytes;
   if (!CliFileStore().ReadAll(path, limit, input.bytes)) {
     reason = "cannot read " + path;
     return false;
   }
-  if (input.format == TImageFormat::EventFile) return LoadEventInput(input, scale, reason);
+  if (input.format == TImageFormat::EventFile) return LoadEventInput(input, scale, reason, progress);
+  if (picture) return ImportPictureFile(input.bytes, input.format, path, *input.document, reason);
   return LoadNativeInput(input, path, reason);
 }
 

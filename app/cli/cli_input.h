@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -22,9 +23,11 @@ struct TCliInput {
   bool historyParsed = true;        // native files: the embedded history is valid
 };
 
-// Reads and opens the input; on failure puts a one-line reason in `reason`. The composite
-// is current afterwards.
-bool LoadCliInput(const std::string& path, float scale, TCliInput& input, std::string& reason);
+// Reads and opens the input (an event file, a native file, or with `pictures` also a PNG
+// or OpenRaster file); on failure puts a one-line reason in `reason`. The composite is
+// current afterwards. `progress` hears the replay of an event file in whole percent.
+bool LoadCliInput(const std::string& path, float scale, TCliInput& input, std::string& reason,
+                  bool pictures = false, const std::function<void(std::int32_t)>& progress = nullptr);
 
 // The stored records of a stream from its start through the end marker.
 struct TEventStats {

@@ -4,6 +4,8 @@
 #include <QBuffer>
 #include <QImage>
 
+#include "platform/ora_file.h"
+#include "platform/png_image.h"
 #include "platform/posix_file_store.h"
 #else
 #include <filesystem>
@@ -29,6 +31,23 @@ bool EncodePNG(const TPX& px, std::vector<std::uint8_t>& out) {
   if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
   out.assign(bytes.begin(), bytes.end());
   return true;
+}
+
+bool ImportPictureFile(const std::vector<std::uint8_t>& bytes, TImageFormat format, const std::string& name,
+                       TDrawDocument& document, std::string& reason) {
+  if (format == TImageFormat::OpenRaster) {
+    const TOraRead read = ImportOpenRaster(document, bytes, name);
+    if (read != TOraRead::Ok) reason = OraReadReason(read);
+    return read == TOraRead::Ok;
+  }
+  const TPngRead read = ImportPNG(document, bytes, name);
+  if (read != TPngRead::Ok)
+    reason = read == TPngRead::TooLarge ? "the PNG picture is too large" : "not a valid PNG picture";
+  return read == TPngRead::Ok;
+}
+
+bool EncodeOpenRasterFile(const TPaper& paper, std::vector<std::uint8_t>& out) {
+  return EncodeOpenRaster(paper, out);
 }
 
 #else
@@ -73,6 +92,14 @@ TFileStore& CliFileStore() {
 }
 
 bool EncodePNG(const TPX&, std::vector<std::uint8_t>&) { return false; }
+
+bool ImportPictureFile(const std::vector<std::uint8_t>&, TImageFormat, const std::string&, TDrawDocument&,
+                       std::string& reason) {
+  reason = "this build reads no PNG or OpenRaster files";
+  return false;
+}
+
+bool EncodeOpenRasterFile(const TPaper&, std::vector<std::uint8_t>&) { return false; }
 
 #endif
 

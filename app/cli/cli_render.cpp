@@ -7,6 +7,7 @@
 #include "app/cli/cli_commands.h"
 #include "app/cli/cli_input.h"
 #include "app/cli/cli_io.h"
+#include "app/cli/cli_progress.h"
 #include "raster/bmp_codec.h"
 #include "raster/jpeg_codec.h"
 
@@ -34,18 +35,14 @@ bool ParseQuality(const std::string& text, std::uint8_t& quality) {
   return true;
 }
 
-enum class TOutput { Unknown, Bmp, Jpeg, Png };
+enum class TOutput { Unknown, Bmp, Jpeg, Png, OpenRaster };
 
 TOutput OutputOf(const std::string& path) {
   const TImageFormat f = ImageFormatOf(path);
   if (f == TImageFormat::Bmp) return TOutput::Bmp;
   if (f == TImageFormat::Jpeg) return TOutput::Jpeg;
-  const std::size_t dot = path.rfind('.');
-  if (dot != std::string::npos) {
-    std::string ext = path.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".png") return TOutput::Png;
-  }
+  if (f == TImageFormat::Png) return TOutput::Png;
+  if (f == TImageFormat::OpenRaster) return TOutput::OpenRaster;
   return TOutput::Unknown;
 }
 
@@ -55,7 +52,8 @@ int Usage(std::ostream& err, const std::string& reason) {
   return kExitUsage;
 }
 
-bool Encode(const TPX& composite, TOutput kind, std::uint8_t quality, std::vector<std::uint8_t>& bytes) {
+bool Encode(const TPaper& paper, TOutput kind, std::uint8_t quality, std::vector<std::uint8_t>& bytes) {
+  const TPX& composite = paper.Composite;
   switch (kind) {
     case TOutput::Bmp:
       bytes = EncodeBMP(composite);
@@ -64,6 +62,8 @@ bool Encode(const TPX& composite, TOutput kind, std::uint8_t quality, std::vecto
       return EncodeJPEG(composite, quality, bytes);
     case TOutput::Png:
       return EncodePNG(composite, bytes);
+    case TOutput::OpenRaster:
+      return EncodeOpenRasterFile(paper, bytes);
     case TOutput::Unknown:
       break;
   }
@@ -87,17 +87,27 @@ int RunRender(const std::vector<std::string>& args, std::ostream&, std::ostream&
   if (options.count("--quality") && !ParseQuality(options["--quality"], quality))
     return Usage(err, "--quality wants a whole number from 1 to 100");
   const TOutput kind = OutputOf(output);
-  if (kind == TOutput::Unknown) return Usage(err, "OUTPUT must end in .bmp, .jpg, .jpeg or .png");
-  if (options.count("--scale") && ImageFormatOf(input) == TImageFormat::Native)
+  if (kind == TOutput::Unknown) return Usage(err, "OUTPUT must end in .bmp, .jpg, .jpeg, .png or .ora");
+  if (options.count("--scale") && ImageFormatOf(input) != TImageFormat::EventFile &&
+      ImageFormatOf(input) != TImageFormat::Unknown)
     return Usage(err, "--scale applies to event files only");
 
   TCliInput in;
-  if (!LoadCliInput(input, scale, in, reason)) {
+  TProgressLine progress(err, "render");
+  progress.Show("reading", 0);
+  const bool loaded = LoadCliInput(input, scale, in, reason, true,
+                                   [&](std::int32_t percent) { progress.Show("reading", percent); });
+  progress.Finish();
+  if (!loaded) {
     err << "vellumtide-cli: " << input << ": " << reason << "\n";
     return kExitFailed;
   }
+  progress.Show("writing", 0);
   std::vector<std::uint8_t> bytes;
-  if (!Encode(in.document->Paper.Composite, kind, quality, bytes)) {
+  const bool encoded = Encode(in.document->Paper, kind, quality, bytes);
+  progress.Show("writing", 100);
+  progress.Finish();
+  if (!encoded) {
     err << "vellumtide-cli: cannot encode " << output << "\n";
     return kExitFailed;
   }

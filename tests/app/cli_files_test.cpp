@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/cli/cli.h"
+#include "app/cli/cli_progress.h"
 #include "document/draw_document.h"
 #include "document/native_file.h"
 #include "document/replay_driver.h"
@@ -104,6 +105,58 @@ TEST_F(CliFiles, ConvertInfoAndExportEventsRoundTrip) {
   ASSERT_EQ(json.code, kExitOk);
   EXPECT_EQ(json.out.rfind("{\"format\":\"wpb\",\"width\":128,\"height\":96,", 0), 0u) << json.out;
   EXPECT_NE(json.out.find("{\"index\":2,\"mode\":2,\"opacity\":128,\"visible\":false}"), std::string::npos);
+}
+
+TEST_F(CliFiles, OpenRasterAndPngConvertAndRenderToTheSamePicture) {
+  ASSERT_EQ(Cli({"render", P("in.wpe"), P("events.bmp")}).code, kExitOk);
+  const CliRun toOra = Cli({"convert", P("in.wpe"), P("pic.ora")});
+  ASSERT_EQ(toOra.code, kExitOk) << toOra.err;
+  EXPECT_TRUE(toOra.err.empty());  // no progress line off a terminal
+  ASSERT_EQ(Cli({"convert", P("pic.ora"), P("back.wpb")}).code, kExitOk);
+  ASSERT_EQ(Cli({"render", P("in.wpe"), P("layers.ora")}).code, kExitOk);
+  ASSERT_EQ(Cli({"render", P("in.wpe"), P("flat.png")}).code, kExitOk);
+  for (const char* input : {"pic.ora", "back.wpb", "layers.ora", "flat.png"}) {
+    const CliRun r = Cli({"render", P(input), P("again.bmp")});
+    ASSERT_EQ(r.code, kExitOk) << input << ": " << r.err;
+    EXPECT_EQ(ReadBytes(P("again.bmp")), ReadBytes(P("events.bmp"))) << input;
+  }
+  // The layers survive the trip through OpenRaster (the top one becomes current, and a
+  // picture without its history cannot export one).
+  const CliRun events = Cli({"info", P("in.wpe")});
+  const CliRun native = Cli({"info", P("back.wpb")});
+  const auto layers = [](std::string s) {
+    s = s.substr(s.find("\n", s.find("layers:")));
+    return s.substr(0, s.find("export blocked"));
+  };
+  EXPECT_EQ(layers(native.out), layers(events.out));
+  EXPECT_NE(native.out.find("export blocked: yes"), std::string::npos);
+
+  WriteBytes(P("junk.ora"), {'P', 'K', 3, 4, 0});
+  WriteBytes(P("junk.png"), {0x89, 'P', 'N', 'G'});
+  for (const char* bad : {"junk.ora", "junk.png", "missing.ora"}) {
+    const CliRun r = Cli({"convert", P(bad), P("o.wpb")});
+    EXPECT_EQ(r.code, kExitFailed) << bad;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(P("o.wpb")));
+  }
+  EXPECT_EQ(Cli({"convert", P("in.wpe"), P("o.png")}).code, kExitUsage);
+  EXPECT_EQ(Cli({"info", P("pic.ora")}).code, kExitFailed);
+}
+
+TEST(CliProgress, OneLineRewrittenOnlyWhenEnabled) {
+  std::ostringstream on, off;
+  {
+    TProgressLine line(on, "render", true);
+    line.Show("reading", 5);
+    line.Show("reading", 5);
+    line.Show("reading", 100);
+    line.Show("writing", 0);
+    TProgressLine quiet(off, "render", false);
+    quiet.Show("reading", 50);
+  }
+  EXPECT_EQ(on.str(), "\rrender: reading 5%\rrender: reading 100%\rrender: writing 0%  \n");
+  EXPECT_TRUE(off.str().empty());
+  EXPECT_FALSE(ProgressOnTerminal());
 }
 
 TEST_F(CliFiles, InfoNamesTheSelectionMaskKinds) {
