@@ -83,13 +83,31 @@ inline constexpr TUiText QuestionTitle{"確認", "Confirm"};
 inline constexpr TUiText ErrorTitle{"エラー", "Error"};
 // File dialog filters: pairs of a description and its patterns, separated by ";;".
 inline constexpr TUiText OpenFilter{
-    "読み込み可能ﾌｧｲﾙ (*.wpb *.bmp *.jpg *.jpeg);;vellumTide1.1 形式 (*.wpb);;Windows ﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙ形式 "
-    "(*.bmp);;JPEG format (*.jpg *.jpeg)",
-    "Readable files (*.wpb *.bmp *.jpg *.jpeg);;vellumTide1.1 format (*.wpb);;Windows bitmap (*.bmp);;JPEG "
-    "format (*.jpg *.jpeg)"};
+    "読み込み可能ﾌｧｲﾙ (*.wpb *.bmp *.jpg *.jpeg *.png *.ora);;vellumTide1.1 形式 (*.wpb);;Windows "
+    "ﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙ形式 (*.bmp);;JPEG format (*.jpg *.jpeg);;PNG 形式 (*.png);;OpenRaster 形式 (*.ora)",
+    "Readable files (*.wpb *.bmp *.jpg *.jpeg *.png *.ora);;vellumTide1.1 format (*.wpb);;Windows bitmap "
+    "(*.bmp);;JPEG format (*.jpg *.jpeg);;PNG format (*.png);;OpenRaster format (*.ora)"};
 inline constexpr TUiText SaveFilter{
-    "vellumTide1.1 形式 (*.wpb);;Windows ﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙ形式 (*.bmp);;JPEG format (*.jpg)",
-    "vellumTide1.1 format (*.wpb);;Windows bitmap (*.bmp);;JPEG format (*.jpg)"};
+    "vellumTide1.1 形式 (*.wpb);;Windows ﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙ形式 (*.bmp);;JPEG format (*.jpg);;PNG 形式 "
+    "(*.png);;OpenRaster 形式 (*.ora)",
+    "vellumTide1.1 format (*.wpb);;Windows bitmap (*.bmp);;JPEG format (*.jpg);;PNG format "
+    "(*.png);;OpenRaster format (*.ora)"};
+inline constexpr TUiText PngFilter{"PNG 形式 (*.png)", "PNG format (*.png)"};
+inline constexpr TUiText OraFilter{"OpenRaster 形式 (*.ora)", "OpenRaster format (*.ora)"};
+// Why an OpenRaster or PNG file was refused.
+inline constexpr TUiText OraNotOpenRaster{"OpenRaster ファイルではありません：", "Not an OpenRaster file:"};
+inline constexpr TUiText OraDamaged{"OpenRaster ファイルが壊れています（欠けているか読めない部分があります）：",
+                                    "The OpenRaster file is damaged (a part is missing or unreadable):"};
+inline constexpr TUiText PictureTooLarge{"画像、またはアーカイブの一部が大きすぎます：",
+                                         "The picture or a part of the archive is too large:"};
+inline constexpr TUiText OraUnsafePath{"アーカイブが自身の外のパスを指しているため、読み込みません：",
+                                       "The archive names a path outside itself and is not read:"};
+inline constexpr TUiText OraTooManyLayers{"レイヤが多すぎます（最大24枚）：",
+                                          "The picture has more layers than a paper can hold (24):"};
+// The status bar while long work runs.
+inline constexpr TUiText ProgressOpening{"読み込み中", "Opening"};
+inline constexpr TUiText ProgressSaving{"保存中", "Saving"};
+inline constexpr TUiText ProgressReplaying{"再生中", "Replaying"};
 inline constexpr TUiText EventFilter{"イベントファイル (*.wpe)", "Event files (*.wpe)"};
 inline constexpr TUiText EventSaveTitle{"イベントファイルの保存", "Save event file"};
 inline constexpr TUiText EventOpenTitle{"イベントファイルを開く", "Open event file"};
@@ -99,8 +117,9 @@ inline constexpr TUiText EventExportFailed{
     "The event data holds a record of an unknown kind; nothing was exported:"};
 inline constexpr TUiText EventWriteFailed{"イベントファイルを書き込めませんでした：",
                                           "Could not write the event file:"};
-inline constexpr TUiText SaveCopyFilter{"Windows ﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙ形式 (*.bmp);;JPEG format (*.jpg)",
-                                        "Windows bitmap (*.bmp);;JPEG format (*.jpg)"};
+inline constexpr TUiText SaveCopyFilter{
+    "Windows ﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙ形式 (*.bmp);;JPEG format (*.jpg);;PNG 形式 (*.png);;OpenRaster 形式 (*.ora)",
+    "Windows bitmap (*.bmp);;JPEG format (*.jpg);;PNG format (*.png);;OpenRaster format (*.ora)"};
 
 // ---- Main menu --------------------------------------------------------------------------
 inline constexpr TUiText FileMenu{"ﾌｧｲﾙ(&F)", "File(&F)"};
@@ -112,6 +131,11 @@ inline constexpr TUiText FileSaveAsItem{"名前を付けて保存(&A)...", "Save
 inline constexpr TUiText FileSaveCopyItem{"複製の保存(&Y)...", "SaveCopy(&Y)..."};
 inline constexpr TUiText EventImportItem{"イベントファイルのインポート(&I)...", "Import event file(&I)..."};
 inline constexpr TUiText EventExportItem{"イベントファイルのエクスポート(&E)...", "Export event file(&E)..."};
+inline constexpr TUiText ExportPngItem{"PNG 形式でエクスポート(&G)...", "Export PNG(&G)..."};
+inline constexpr TUiText ExportOraItem{"OpenRaster 形式でエクスポート(&R)...", "Export OpenRaster(&R)..."};
+inline constexpr TUiText RecentMenu{"最近使ったファイル(&H)", "Recent files(&H)"};
+inline constexpr TUiText RecentNone{"（なし）", "(none)"};
+inline constexpr TUiText RecentClearItem{"一覧を消去", "Clear list"};
 inline constexpr TUiText EnvWinItem{"環境設定(&P)...", "Preference(&P)..."};
 inline constexpr TUiText FileExitItem{"終了(&X)", "Exit(&X)"};
 inline constexpr TUiText EditMenu{"編集(&E)", "Edit(&E)"};
@@ -242,6 +266,12 @@ inline constexpr TUiText HelpLines[] = {
     {"", ""},
     {"[Ctrl+レイヤ可視/不可視ボタンのクリック] 可視/不可視状態の全体反転』",
      "[Ctrl+ Layer visible button] \"Set the layer visible inverse\""},
+    {"", ""},
+    {"[ファイル]-[開く] 『PNG と OpenRaster (.ora) も開ける』", "[File]-[Open] \"Also opens PNG and OpenRaster (.ora)\""},
+    {"[ファイル]-[PNG 形式でエクスポート] 『画像を PNG で保存』", "[File]-[Export PNG] \"Save the picture as PNG\""},
+    {"[ファイル]-[OpenRaster 形式でエクスポート] 『レイヤごと .ora で保存』",
+     "[File]-[Export OpenRaster] \"Save the picture with its layers as .ora\""},
+    {"[ファイル]-[最近使ったファイル] 『最近の８ファイルを開く』", "[File]-[Recent files] \"Open one of the last 8 files\""},
 };
 
 // ---- Paper dialogs ----------------------------------------------------------------------
