@@ -23,15 +23,11 @@ TImageFormat ImageFormatOf(const std::string& path) {
   return TImageFormat::Unknown;
 }
 
-namespace {
-
 bool DecodePicture(std::span<const std::uint8_t> bytes, TImageFormat format, TPX& picture) {
   if (format == TImageFormat::Bmp) return LoadBMPFromMemory(picture, bytes.data(), bytes.size());
   if (format == TImageFormat::Jpeg) return LoadJPEGFromMemory(picture, bytes.data(), bytes.size());
   return false;
 }
-
-}  // namespace
 
 bool ImportImage(TDrawDocument& document, std::span<const std::uint8_t> bytes, TImageFormat format,
                  const std::string& name) {

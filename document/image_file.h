@@ -21,6 +21,8 @@ TImageFormat ImageFormatOf(const std::string& path);
 bool ImportImage(TDrawDocument& document, std::span<const std::uint8_t> bytes, TImageFormat format,
                  const std::string& name);
 bool ImportImageFile(TFileStore& store, TDrawDocument& document, const std::string& path);
+// Only the decoding step of a BMP or JPEG import.
+bool DecodePicture(std::span<const std::uint8_t> bytes, TImageFormat format, TPX& picture);
 // The same for a picture decoded elsewhere (PNG): opaque pixels, at most MaxSide of it kept.
 void ImportDecodedPicture(TDrawDocument& document, const TPX& picture, const std::string& name);
 

@@ -422,8 +422,7 @@ bool EncodeOpenRaster(const TPaper& paper, std::vector<std::uint8_t>& out) {
   return CollectParts(paper, parts) && ZipParts(parts, out);
 }
 
-TOraRead ImportOpenRaster(TDrawDocument& document, std::span<const std::uint8_t> bytes,
-                          const std::string& name, const TOraLimits& limits) {
+TOraRead ReadOpenRaster(std::span<const std::uint8_t> bytes, TOraPicture& picture, const TOraLimits& limits) {
   TZipReader zip(limits);
   if (TOraRead r = zip.Open(bytes); r != TOraRead::Ok) return r;
   std::vector<std::uint8_t> part;
@@ -444,17 +443,30 @@ TOraRead ImportOpenRaster(TDrawDocument& document, std::span<const std::uint8_t>
   if (count > TLayerMng::MaxLayers) return TOraRead::TooManyLayers;
   std::unique_ptr<TLayerMng> layers;
   if (TOraRead r = BuildLayers(zip, limits, stack, layers); r != TOraRead::Ok) return r;
+  picture.width = stack.width;
+  picture.height = stack.height;
+  picture.layers = std::move(layers);
+  return TOraRead::Ok;
+}
 
+void ApplyOpenRaster(TDrawDocument& document, TOraPicture& picture, const std::string& name) {
   TPaper& paper = document.Paper;
-  paper.Init(name, stack.width, stack.height);
+  paper.Init(name, picture.width, picture.height);
   TEventPacket& history = document.StrokeStreams[0];
   history.ResetPacket();
-  history.RecordPaperNew(stack.width, stack.height);
+  history.RecordPaperNew(picture.width, picture.height);
   history.Stream().SkipRead(history.Stream().Remaining());
   paper.SetExportBlocked(true);
-  paper.LayerManager = std::move(layers);
+  paper.LayerManager = std::move(picture.layers);
   paper.RecompositeAll();
-  return TOraRead::Ok;
+}
+
+TOraRead ImportOpenRaster(TDrawDocument& document, std::span<const std::uint8_t> bytes,
+                          const std::string& name, const TOraLimits& limits) {
+  TOraPicture picture;
+  const TOraRead read = ReadOpenRaster(bytes, picture, limits);
+  if (read == TOraRead::Ok) ApplyOpenRaster(document, picture, name);
+  return read;
 }
 
 const char* OraReadReason(TOraRead result) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "document/draw_document.h"
 
 namespace vt {
@@ -40,8 +42,20 @@ inline constexpr std::size_t kMaxOraFileBytes = 1024u * 1024 * 1024;
 
 bool EncodeOpenRaster(const TPaper& paper, std::vector<std::uint8_t>& out);
 
-// Builds a new paper named `name` from the archive, as a picture import does: the
-// history restarts with the paper's size and export is blocked.
+// A decoded archive: the paper's size and its layers, built apart from any document so
+// that the slow part can run away from the window's thread.
+struct TOraPicture {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::unique_ptr<TLayerMng> layers;
+};
+TOraRead ReadOpenRaster(std::span<const std::uint8_t> bytes, TOraPicture& picture,
+                        const TOraLimits& limits = {});
+// Makes the picture a new paper named `name`, as a picture import does: the history
+// restarts with the paper's size and export is blocked. The picture's layers move in.
+void ApplyOpenRaster(TDrawDocument& document, TOraPicture& picture, const std::string& name);
+
+// Both steps at once; a refused file leaves the document untouched.
 TOraRead ImportOpenRaster(TDrawDocument& document, std::span<const std::uint8_t> bytes,
                           const std::string& name, const TOraLimits& limits = {});
 

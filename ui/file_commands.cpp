@@ -11,10 +11,13 @@
 #include "document/event_file.h"
 #include "document/image_file.h"
 #include "document/native_file.h"
+#include "platform/ora_file.h"
+#include "platform/png_image.h"
 #include "platform/px_image.h"
 #include "ui/draw_window.h"
 #include "ui/form_event_mul.h"
 #include "ui/main_window.h"
+#include "ui/background_work.h"
 #include "ui/wait_cursor.h"
 
 namespace vt {
@@ -27,7 +30,7 @@ QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 
 }  // namespace
 
-TFileCommands::TFileCommands(TVTMain& main) : main_(main) {}
+TFileCommands::TFileCommands(TVTMain& main) : main_(main), recent_(main.Settings()) {}
 
 QString TFileCommands::Text(const TUiText& text) const {
   return QString::fromUtf8(text.In(main_.Language()));
@@ -54,6 +57,8 @@ bool TFileCommands::OpenPath(const QString& path) {
       return OpenNative(path);
     case TImageFormat::Bmp:
     case TImageFormat::Jpeg:
+    case TImageFormat::Png:
+    case TImageFormat::OpenRaster:
       return ImportPicture(path);
     case TImageFormat::EventFile:
       AskImportEvents(path);
@@ -85,10 +90,8 @@ void TFileCommands::ExportEvents() {
     return;
   }
   bool written = false;
-  {
-    TWaitCursor busy;
-    written = main_.FileStore().WriteDurably(Utf8(path), bytes);
-  }
+  RunInBackground(&main_, Text(txt::ProgressSaving) + " " + QFileInfo(path).fileName(),
+                  [&] { written = main_.FileStore().WriteDurably(Utf8(path), bytes); });
   if (!written) {
     main_.Message(TMessageKind::Error, Text(txt::EventWriteFailed) + "\n" + path);
     return;
@@ -117,10 +120,8 @@ bool TFileCommands::ImportEvents(const QString& path, float scale) {
   }
   std::vector<std::uint8_t> bytes;
   TEventFileRead read = TEventFileRead::Unreadable;
-  {
-    TWaitCursor busy;
-    read = ReadEventFile(main_.FileStore(), Utf8(path), bytes);
-  }
+  RunInBackground(&main_, Text(txt::ProgressOpening) + " " + QFileInfo(path).fileName(),
+                  [&] { read = ReadEventFile(main_.FileStore(), Utf8(path), bytes); });
   // The file is checked whole before any window opens, so a refused file draws nothing.
   if (read != TEventFileRead::Ok) {
     main_.Message(TMessageKind::Error, read == TEventFileRead::Refused ? Text(txt::DangerousData)
@@ -136,6 +137,7 @@ bool TFileCommands::ImportEvents(const QString& path, float scale) {
   }
   window->PlaceForNewPaper();
   main_.ReplayStarted(*window);
+  recent_.Add(Utf8(path));
   return true;
 }
 
@@ -144,10 +146,15 @@ bool TFileCommands::OpenNative(const QString& path) {
     main_.Message(TMessageKind::Error, Text(txt::FileNotFound));
     return false;
   }
+  std::vector<std::uint8_t> bytes;
+  bool read = false;
+  RunInBackground(&main_, Text(txt::ProgressOpening) + " " + QFileInfo(path).fileName(),
+                  [&] { read = main_.FileStore().ReadAll(Utf8(path), kMaxNativeFileBytes, bytes); });
   TWaitCursor busy;
   TDrawWindow* window = main_.NewDrawWindow();
   TDrawDocument& doc = window->Document();
-  const TLoadOutcome outcome = LoadFromFile(main_.FileStore(), Utf8(path), doc.Paper, doc.StrokeStreams[0]);
+  const TLoadOutcome outcome =
+      read ? DecodeNative(bytes, doc.Paper, doc.StrokeStreams[0], Utf8(path)) : TLoadOutcome::NotFound;
   if (outcome == TLoadOutcome::NotFound || outcome == TLoadOutcome::UnknownFormat) {
     window->SetConfirmClose(false);
     main_.CloseDrawWindow(window);
@@ -160,6 +167,7 @@ bool TFileCommands::OpenNative(const QString& path) {
   doc.Paper.FileName = Utf8(path);
   window->PlaceForNewPaper();
   main_.JournalCatchUp(*window);
+  recent_.Add(Utf8(path));
   return true;
 }
 
@@ -169,41 +177,92 @@ bool TFileCommands::ImportPicture(const QString& path) {
     return false;
   }
   if (!main_.Message(TMessageKind::Question, Text(txt::ExportBlockQuestion))) return false;
+  // Read and decoded away from the window's thread; a window opens only for a picture
+  // that was taken.
+  const TImageFormat format = ImageFormatOf(Utf8(path));
+  TPX picture;
+  TOraPicture layered;
+  const TUiText* problem = nullptr;
+  RunInBackground(&main_, Text(txt::ProgressOpening) + " " + QFileInfo(path).fileName(),
+                  [&] { problem = DecodeForImport(Utf8(path), format, picture, layered); });
+  if (problem) {
+    main_.Message(TMessageKind::Warning, Text(*problem) + "\n" + path);
+    return false;
+  }
   TWaitCursor busy;
   TDrawWindow* window = main_.NewDrawWindow();
-  if (!ImportImageFile(main_.FileStore(), window->Document(), Utf8(path))) {
-    window->SetConfirmClose(false);
-    main_.CloseDrawWindow(window);
-    main_.Message(TMessageKind::Warning, Text(txt::ReadFailed) + "\n" + path);
-    return false;
+  if (format == TImageFormat::OpenRaster) {
+    ApplyOpenRaster(window->Document(), layered, Utf8(path));
+  } else {
+    ImportDecodedPicture(window->Document(), picture, Utf8(path));
   }
   window->Document().Paper.FileName = Utf8(path);
   window->PlaceForNewPaper();
   main_.JournalCatchUp(*window);
+  recent_.Add(Utf8(path));
   return true;
 }
-
+const TUiText* TFileCommands::DecodeForImport(const std::string& path, TImageFormat format, TPX& picture,
+                                              TOraPicture& layered) {
+  std::vector<std::uint8_t> bytes;
+  const std::size_t limit = format == TImageFormat::OpenRaster ? kMaxOraFileBytes : kMaxImageFileBytes;
+  if (!main_.FileStore().ReadAll(path, limit, bytes)) return &txt::ReadFailed;
+  if (format == TImageFormat::OpenRaster) {
+    switch (ReadOpenRaster(bytes, layered)) {
+      case TOraRead::Ok:
+        return nullptr;
+      case TOraRead::NotOpenRaster:
+        return &txt::OraNotOpenRaster;
+      case TOraRead::Damaged:
+        return &txt::OraDamaged;
+      case TOraRead::TooLarge:
+        return &txt::PictureTooLarge;
+      case TOraRead::UnsafePath:
+        return &txt::OraUnsafePath;
+      case TOraRead::TooManyLayers:
+        return &txt::OraTooManyLayers;
+    }
+    return &txt::OraDamaged;
+  }
+  if (format == TImageFormat::Png) {
+    const TPngRead read = DecodePNGOnto(bytes, kNewPaperColour, picture);
+    if (read == TPngRead::Ok) return nullptr;
+    return read == TPngRead::TooLarge ? &txt::PictureTooLarge : &txt::ReadFailed;
+  }
+  return DecodePicture(bytes, format, picture) ? nullptr : &txt::ReadFailed;
+}
 bool TFileCommands::WriteByExtension(TDrawWindow& window, const QString& path) {
   TDrawDocument& doc = window.Document();
   const TImageFormat format = ImageFormatOf(Utf8(path));
+  if (format != TImageFormat::Native && format != TImageFormat::Bmp && format != TImageFormat::Jpeg &&
+      format != TImageFormat::Png && format != TImageFormat::OpenRaster) {
+    // Reporting "saved" for a name nothing was written to would lose the picture.
+    main_.Message(TMessageKind::Warning, Text(txt::UnknownSaveFormat) + "\n" + path);
+    return false;
+  }
+  const auto quality = static_cast<std::uint8_t>(main_.JpegQuality());
+  const std::string file = Utf8(path);
+  TFileStore& store = main_.FileStore();
   bool ok = false;
-  {
-    TWaitCursor busy;
+  // Encoded and written away from the window's thread, which only reads the document
+  // meanwhile.
+  RunInBackground(&main_, Text(txt::ProgressSaving) + " " + QFileInfo(path).fileName(), [&] {
+    std::vector<std::uint8_t> bytes;
     switch (format) {
       case TImageFormat::Native:
-        ok = SaveToFile(main_.FileStore(), Utf8(path), doc.Paper, doc.StrokeStreams[0]);
+        ok = SaveToFile(store, file, doc.Paper, doc.StrokeStreams[0]);
         break;
-      case TImageFormat::Bmp:
-      case TImageFormat::Jpeg:
-        ok = SaveComposite(main_.FileStore(), Utf8(path), doc.Paper, format,
-                           static_cast<std::uint8_t>(main_.JpegQuality()));
+      case TImageFormat::Png:
+        ok = EncodePNGImage(doc.Paper.Composite, bytes) && store.WriteDurably(file, bytes);
+        break;
+      case TImageFormat::OpenRaster:
+        ok = EncodeOpenRaster(doc.Paper, bytes) && store.WriteDurably(file, bytes);
         break;
       default:
-        // Reporting "saved" for a name nothing was written to would lose the picture.
-        main_.Message(TMessageKind::Warning, Text(txt::UnknownSaveFormat) + "\n" + path);
-        return false;
+        ok = SaveComposite(store, file, doc.Paper, format, quality);
+        break;
     }
-  }
+  });
   if (!ok) {
     main_.Message(TMessageKind::Error, Text(txt::SaveFailed) + "\n" + path);
     return false;
@@ -211,7 +270,6 @@ bool TFileCommands::WriteByExtension(TDrawWindow& window, const QString& path) {
   main_.Message(TMessageKind::Information, Text(txt::ImageSaved));
   return true;
 }
-
 void TFileCommands::Save() {
   TDrawWindow* window = main_.ActiveDrawWindow();
   if (!window || window->Document().StrokeStreams[0].InStroke()) return;
@@ -220,7 +278,9 @@ void TFileCommands::Save() {
     SaveAs("*.wpb");
     return;
   }
-  if (WriteByExtension(*window, name)) SetLastFolder(FolderOf(name));
+  if (!WriteByExtension(*window, name)) return;
+  SetLastFolder(FolderOf(name));
+  recent_.Add(Utf8(name));
 }
 
 void TFileCommands::SaveAs(const QString& presetName) {
@@ -233,6 +293,30 @@ void TFileCommands::SaveAs(const QString& presetName) {
   window->Document().Paper.FileName = Utf8(path);
   window->RebuildCaption();
   main_.JournalCatchUp(*window);
+  recent_.Add(Utf8(path));
+}
+
+void TFileCommands::ExportAs(TImageFormat format) {
+  TDrawWindow* window = main_.ActiveDrawWindow();
+  if (!window || window->Document().StrokeStreams[0].InStroke()) return;
+  const QString own = QString::fromStdString(window->Document().Paper.FileName);
+  const QString base = own == "NONAME" || own.isEmpty() ? QString() : QFileInfo(own).completeBaseName();
+  const bool png = format == TImageFormat::Png;
+  const QString preset = base.isEmpty() ? QString() : base + (png ? ".png" : ".ora");
+  const QString path =
+      main_.AskFileName(png ? TFileDialogKind::ExportPng : TFileDialogKind::ExportOra, LastFolder(), preset);
+  if (path.isEmpty()) return;
+  SetLastFolder(FolderOf(path));
+  WriteByExtension(*window, path);
+}
+
+bool TFileCommands::OpenRecent(const QString& path) {
+  if (!main_.FileStore().Exists(Utf8(path))) {
+    recent_.Remove(Utf8(path));
+    main_.Message(TMessageKind::Error, Text(txt::FileNotFound) + "\n" + path);
+    return false;
+  }
+  return OpenPath(path);
 }
 
 void TFileCommands::SaveCopy() {

@@ -3,7 +3,10 @@
 #include <QImage>
 #include <QString>
 
+#include "document/image_file.h"
+#include "document/recent_files.h"
 #include "document/ui_text.h"
+#include "platform/ora_file.h"
 
 namespace vt {
 
@@ -18,7 +21,7 @@ class TFileCommands {
   explicit TFileCommands(TVTMain& main);
 
   void Open();
-  // By the upper-cased extension: native, bitmap or JPEG; an event file asks for the
+  // By the upper-cased extension: native, bitmap, JPEG, PNG or OpenRaster; an event file asks for the
   // playback options first; anything else does nothing. Returns whether a document
   // window was opened.
   bool OpenPath(const QString& path);
@@ -38,6 +41,14 @@ class TFileCommands {
   bool ImportEvents(const QString& path, float scale);
   void Copy();
   void Paste();
+  // Writes the active document as PNG or OpenRaster under a name asked for; the
+  // document keeps its own name.
+  void ExportAs(TImageFormat format);
+
+  // The recent-files list: files opened and saved go first. A listed file that has gone
+  // is dropped from the list when chosen, with the missing-file message.
+  TRecentFiles& Recent() { return recent_; }
+  bool OpenRecent(const QString& path);
 
   // The folder last used by a file dialog.
   QString LastFolder();
@@ -51,7 +62,13 @@ class TFileCommands {
   bool WriteByExtension(TDrawWindow& window, const QString& path);
   QString Text(const TUiText& text) const;
 
+  // Reads and decodes a picture file (BMP, JPEG, PNG into `picture`, OpenRaster into
+  // `layered`) without touching any window; the text of the problem, or null.
+  const TUiText* DecodeForImport(const std::string& path, TImageFormat format, TPX& picture,
+                                 TOraPicture& layered);
+
   TVTMain& main_;
+  TRecentFiles recent_;
 };
 
 }  // namespace vt

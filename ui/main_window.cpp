@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -81,6 +82,12 @@ TVTMain::TVTMain(TSettingsStore& settings, TMsClock* clock, QWidget* parent, QSi
   setCentralWidget(documentArea_);
   statusBar()->setObjectName("StatusBar");
   statusBar()->showMessage(QString());
+  progress_ = new QProgressBar(statusBar());
+  progress_->setObjectName("ProgressBar");
+  progress_->setRange(0, 100);
+  progress_->setMaximumWidth(240);
+  statusBar()->addPermanentWidget(progress_);
+  progress_->hide();
   setAcceptDrops(true);
 
   penStroke_.SetColour(0);
@@ -102,7 +109,8 @@ TVTMain::TVTMain(TSettingsStore& settings, TMsClock* clock, QWidget* parent, QSi
   resoWindow_ = new TResoWindow(*this, this);
   helpWindow_ = new TEzHelpWindow(texts_, this);
   eventOptions_ = new TFormEventMul(this);
-  envWindow_ = new TEnvWindow(settings_, [this] { EnvironmentApplied(); }, this);
+  envWindow_ = new TEnvWindow(
+      settings_, [this] { EnvironmentApplied(); }, this);
   tablet_.SetMapping(envWindow_->TabletMapping());
   eventWait_ = settings_.ReadBool(kSettingsRootKey, "EventWait", false);
   updateTimer_->setTimerType(Qt::PreciseTimer);
@@ -119,6 +127,7 @@ TVTMain::TVTMain(TSettingsStore& settings, TMsClock* clock, QWidget* parent, QSi
   qApp->installEventFilter(this);
   connect(documentArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
     UpdateMenuItems();
+    ShowReplayProgress();
     ChooseSchedule();
     emit ToolWindowsRefresh();
     emit LayersRefresh();
@@ -246,6 +255,13 @@ void TVTMain::CreateMenus() {
   file->addSeparator();
   AddItem(file, "EventImportItem", txt::EventImportItem, [this] { files_->ImportEventsFromMenu(); });
   AddItem(file, "EventExportItem", txt::EventExportItem, [this] { files_->ExportEvents(); });
+  AddItem(file, "ExportPngItem", txt::ExportPngItem, [this] { files_->ExportAs(TImageFormat::Png); });
+  AddItem(file, "ExportOraItem", txt::ExportOraItem, [this] { files_->ExportAs(TImageFormat::OpenRaster); });
+  file->addSeparator();
+  recentMenu_ = file->addMenu(QString());
+  recentMenu_->setObjectName("RecentMenu");
+  menus_["RecentMenu"] = {recentMenu_, &txt::RecentMenu};
+  connect(recentMenu_, &QMenu::aboutToShow, this, &TVTMain::RebuildRecentMenu);
   file->addSeparator();
   AddItem(file, "EnvWinItem", txt::EnvWinItem, [this] {
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -374,7 +390,9 @@ void TVTMain::UpdateMenuItems() {
     enable(name, any);
   enable("FileCloseItem", active != nullptr);
   const bool canSave = active && !networking && !playing;
-  for (const char* name : {"FileSaveItem", "FileSaveAsItem", "FileSaveCopyItem"}) enable(name, canSave);
+  for (const char* name :
+       {"FileSaveItem", "FileSaveAsItem", "FileSaveCopyItem", "ExportPngItem", "ExportOraItem"})
+    enable(name, canSave);
   const bool editable = active && !playing && !networking;
   for (const char* name :
        {"PasteItem", "PaperResizeItem", "PaperResolutionItem", "PaperColorItem", "VFlipItem", "HFlipItem",
@@ -891,6 +909,7 @@ void TVTMain::UpdatePass() {
     }
     if (doc.Playing && w->Replay()) ReplayPass(*w);
   }
+  ShowReplayProgress();
   ChooseSchedule();
 }
 
@@ -947,10 +966,39 @@ bool TVTMain::RecoverJournals() {
   return true;
 }
 
+void TVTMain::ShowReplayProgress() {
+  TDrawWindow* w = ActiveDrawWindow();
+  if (!w || !w->Document().Playing || !w->Replay()) {
+    progress_->hide();
+    return;
+  }
+  progress_->setFormat(texts_.Text(txt::ProgressReplaying) + " %p%");
+  progress_->setValue(w->Replay()->ProgressPercent());
+  progress_->show();
+}
+
+void TVTMain::RebuildRecentMenu() {
+  recentMenu_->clear();
+  const std::vector<std::string>& paths = files_->Recent().Paths();
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const QString path = QString::fromStdString(paths[i]);
+    QAction* item = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(path));
+    item->setObjectName(QStringLiteral("RecentItem%1").arg(i + 1));
+    connect(item, &QAction::triggered, this, [this, path] { files_->OpenRecent(path); });
+  }
+  if (paths.empty()) recentMenu_->addAction(texts_.Text(txt::RecentNone))->setEnabled(false);
+  recentMenu_->addSeparator();
+  QAction* clear = recentMenu_->addAction(texts_.Text(txt::RecentClearItem));
+  clear->setObjectName("RecentClearItem");
+  clear->setEnabled(!paths.empty());
+  connect(clear, &QAction::triggered, this, [this] { files_->Recent().Clear(); });
+}
+
 void TVTMain::ReplayStarted(TDrawWindow& window) {
   replayColour_ = window.Document().StrokeEngines[0].Colour();
   window.RebuildCaption();
   UpdateMenuItems();
+  ShowReplayProgress();
   ChooseSchedule();
 }
 
@@ -1085,6 +1133,15 @@ QString TVTMain::AskFileName(TFileDialogKind kind, const QString& folder, const 
       dialog.setNameFilter(texts_.Text(txt::EventFilter));
       dialog.setDefaultSuffix("wpe");
       break;
+    case TFileDialogKind::ExportPng:
+    case TFileDialogKind::ExportOra: {
+      const bool png = kind == TFileDialogKind::ExportPng;
+      dialog.setObjectName(png ? "SaveDialogPng" : "SaveDialogOra");
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setNameFilter(texts_.Text(png ? txt::PngFilter : txt::OraFilter));
+      dialog.setDefaultSuffix(png ? "png" : "ora");
+      break;
+    }
   }
   if (!name.isEmpty() && name != "*.wpb") dialog.selectFile(name);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();

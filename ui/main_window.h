@@ -28,6 +28,7 @@ class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QProgressBar;
 class QTimer;
 
 namespace vt {
@@ -50,7 +51,7 @@ class TEnvWindow;
 class TSelectWindow;
 
 // Which file dialog a command wants; tests answer them without a dialog.
-enum class TFileDialogKind { OpenBitmap, SaveBitmap, SaveCopy, OpenEvents, SaveEvents };
+enum class TFileDialogKind { OpenBitmap, SaveBitmap, SaveCopy, OpenEvents, SaveEvents, ExportPng, ExportOra };
 
 // The frame window: the menus, the status bar, a multiple-document area holding the
 // document windows, the live brush with the pen routines and the tool state, and the
@@ -80,7 +81,7 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   // First activation: language, preset 0, recovery of the autosave file, then the files
   // named on the command line or dropped, in order.
   void StartUp(const QStringList& files);
-  // Opens a file by its extension (.wpb, .bmp, .jpg/.jpeg).
+  // Opens a file by its extension (.wpb, .bmp, .jpg/.jpeg, .png, .ora, .wpe).
   void OpenByExtension(const QString& path);
   // A file a later start of the program handed over: opened at once, or as soon as no
   // modal dialog is open.
@@ -108,6 +109,10 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   void JournalCatchUp(TDrawWindow& window);
   // The folder of the documents' journals.
   static QString JournalFolder();
+  // The status bar's progress bar follows the replay in the active window, and hides
+  // when there is none.
+  void ShowReplayProgress();
+  QProgressBar* ProgressBar() const { return progress_; }
 
   // Tests replace the modal parts: message boxes and file dialogs.
   using TMessageHook = std::function<bool(TMessageKind, const QString&)>;
@@ -233,6 +238,10 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   TTexts texts_;
   QMdiArea* documentArea_ = nullptr;
   QTimer* updateTimer_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QMenu* recentMenu_ = nullptr;
+  // The recent-files menu lists the current list each time it opens.
+  void RebuildRecentMenu();
   std::map<std::string, QAction*> items_;
   std::map<std::string, std::pair<QMenu*, const TUiText*>> menus_;
   std::map<QAction*, const TUiText*> itemTexts_;
