@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QRadioButton>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -172,6 +173,29 @@ TEST_F(ReplayTest, TheOptionsReopenAtActualSizeWithTwoPreselectedInTheDisabledLi
   // The first round imported at 4.0; the cancelled one opened nothing.
   ASSERT_EQ(main->DrawWindows().size(), 1);
   EXPECT_EQ(main->DrawWindows()[0]->Paper().Width(), 160);
+}
+
+TEST_F(ReplayTest, TheStatusBarShowsTheReplaysProgressUntilItEnds) {
+  const QString file = SampleFile(60, 50, 6);
+  main->SetEventWait(true);
+  main->Files().AskImportEvents(file);
+  AnswerOptions(-1);
+  TDrawWindow* w = main->ActiveDrawWindow();
+  ASSERT_NE(w, nullptr);
+  QProgressBar* bar = main->ProgressBar();
+  ASSERT_TRUE(bar->isVisible());
+  int last = bar->value();
+  for (int i = 0; i < 100000 && w->Document().Playing && bar->value() < 50; ++i) {
+    clock.Advance(8);
+    main->UpdatePass();
+    EXPECT_GE(bar->value(), last);
+    last = bar->value();
+  }
+  EXPECT_GE(last, 50);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_TRUE(bar->text().startsWith(Text(txt::ProgressReplaying))) << bar->text().toStdString();
+  ReplayToEnd(8);
+  EXPECT_FALSE(bar->isVisible());
 }
 
 TEST_F(ReplayTest, StopFinishesTheStrokeInReplayThenCutsTheHistoryAtItsEnd) {
