@@ -15,7 +15,7 @@ cd "$(dirname "$0")"
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
           libjpeg62-turbo-dev libzip-dev libgtest-dev libgmock-dev libbenchmark-dev
           fonts-ipafont-gothic qt6-translations-l10n
-          xvfb xdotool x11-utils imagemagick desktop-file-utils)
+          xvfb xdotool x11-utils imagemagick desktop-file-utils shared-mime-info)
 bench_packages=(libpixman-1-dev libmypaint-dev libpng-dev)
 
 install_missing() {

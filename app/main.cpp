@@ -12,6 +12,8 @@ int main(int argc, char* argv[]) {
   QApplication::setOrganizationName("lanternworks");
   QApplication::setApplicationName("vellumTide");
   QApplication::setApplicationVersion(VT_VERSION);
+  // Lets the desktop match the windows to the installed entry and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("vellumtide"));
 
   // One copy per user: a later start hands its file to the running copy, which comes to
   // the front, and ends. When no copy answers and the name cannot be taken either, this
