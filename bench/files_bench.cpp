@@ -1,6 +1,9 @@
 // Native layered files: save and load of a 2048 x 2048 paper with 8 painted layers (seven
 // of smooth strokes, one of noise). Beside them, libpng writing and reading the same 8
-// layers as PNGs at its default settings: the baseline the native coder is measured against.
+// layers as PNGs at its default settings: the baseline the native coder is measured against,
+// and the OpenRaster export and import of the same paper measured against it too (an
+// OpenRaster file is those PNGs in a zip, with the paper, the merged picture and a
+// thumbnail).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -17,6 +20,9 @@
 
 #ifdef VT_HAVE_PNG
 #include <png.h>
+#endif
+#ifdef VT_BENCH_HAVE_PLATFORM
+#include "platform/ora_file.h"
 #endif
 
 namespace vt {
@@ -122,6 +128,43 @@ void BM_NativeLoad(benchmark::State& state) {
   state.counters["layers"] = kLayers;
 }
 BENCHMARK(BM_NativeLoad)->Arg(0)->Arg(1)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+
+#ifdef VT_BENCH_HAVE_PLATFORM
+
+void BM_OraSave(benchmark::State& state) {
+  TDrawDocument& doc = Drawing();
+  doc.Paper.SetDeferDisplay(false);
+  std::vector<std::uint8_t> out;
+  for (auto _ : state) {
+    if (!EncodeOpenRaster(doc.Paper, out)) state.SkipWithError("export failed");
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["MB"] = static_cast<double>(out.size()) / 1e6;
+  state.counters["layers"] = kLayers;
+}
+BENCHMARK(BM_OraSave)->Unit(benchmark::kMillisecond);
+
+// The whole import: unzip, decode every layer and build the paper, as opening one does.
+void BM_OraLoad(benchmark::State& state) {
+  static const std::vector<std::uint8_t> bytes = [] {
+    std::vector<std::uint8_t> out;
+    Drawing().Paper.SetDeferDisplay(false);
+    EncodeOpenRaster(Drawing().Paper, out);
+    return out;
+  }();
+  for (auto _ : state) {
+    auto doc = std::make_unique<TDrawDocument>();
+    if (ImportOpenRaster(*doc, bytes, "bench.ora") != TOraRead::Ok) state.SkipWithError("import failed");
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.counters["layers"] = kLayers;
+}
+BENCHMARK(BM_OraLoad)->Unit(benchmark::kMillisecond);
+
+#endif
 
 #ifdef VT_HAVE_PNG
 
