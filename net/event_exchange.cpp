@@ -38,6 +38,7 @@ void TEventExchange::Reset() {
   for (auto& staging : staging_) staging->Clear();
   broken_ = {};
   dropped_ = 0;
+  refreshes_ = 0;
   status_.clear();
 }
 
@@ -105,7 +106,10 @@ void TEventExchange::ReceiveAndReplay(TNetSession& session, std::int32_t own) {
   document.LastReplayStep = now;
   const auto m = static_cast<std::size_t>(memberIndex_);
   const TApplyResult result = document.Paper.ApplyEvent(document.StrokeStreams[m], document.StrokeEngines[m]);
-  if (result.needsRefresh) document.Paper.RecompositeAll();
+  if (result.needsRefresh) {
+    document.Paper.RecompositeAll();
+    ++refreshes_;
+  }
 }
 
 // The next member after the current one, other than the own, that is active or has
@@ -166,6 +170,31 @@ void TEventExchange::Admit(TDrawDocument& document, std::int32_t member, std::in
   } else if (staging.ReadPosition() >= kStagingBytes) {
     staging.Compact();
   }
+}
+
+void TEventExchange::Drain(TNetSession& session) {
+  TDrawDocument& document = *session.document_;
+  const std::int32_t own =
+      session.netPhase_ == npRunning || session.netPhase_ == npLost ? document.OwnSlot() : 0;
+  bool refresh = false;
+  for (std::int32_t i = 0; i < Slots; ++i) {
+    if (i == own) continue;
+    if (session.socket_) Take(session, i);
+    const auto m = static_cast<std::size_t>(i);
+    TEventPacket& packet = document.StrokeStreams[m];
+    // Every step reads at least one whole record or stops: the loop ends with the stream.
+    while (packet.InStroke() || packet.Stream().Remaining() > 0) {
+      const std::int32_t before = packet.Stream().ReadPosition();
+      const TApplyResult result = document.Paper.ApplyEvent(packet, document.StrokeEngines[m]);
+      refresh |= result.needsRefresh;
+      if (!result.continues || packet.Stream().ReadPosition() == before) break;
+    }
+  }
+  if (refresh) {
+    document.Paper.RecompositeAll();
+    ++refreshes_;
+  }
+  if (!document.OwnStream().InStroke()) UpdateHistory(document, own);
 }
 
 // Each member's bytes up to what this copy has applied (all of them for the own stream),

@@ -30,6 +30,12 @@ class TEventExchange {
   TEventExchange();
 
   void IdlePass(TNetSession& session);
+  // At the end of a shared drawing: replays everything received from the others that is
+  // whole (what arrived just before a host went away included) and brings the session
+  // history up to date, so that the picture and the history hold all of it.
+  void Drain(TNetSession& session);
+  // Sends the next piece of the own stream, as the end of an idle pass does.
+  void SendOwn(TNetSession& session) { SendOwnStream(session); }
   // Forgets the streams of a previous shared drawing.
   void Reset();
 
@@ -40,6 +46,9 @@ class TEventExchange {
   // Records of other members that the gate dropped.
   std::int32_t Dropped() const { return dropped_; }
   const std::string& Status() const { return status_; }
+  // Replayed records that changed the layers or the whole view: a window showing the
+  // paper repaints all of it when this count moves.
+  std::int32_t Refreshes() const { return refreshes_; }
 
   // Replay interval in ms for a member limit: one event of one peer per interval.
   static std::uint32_t ReplayInterval(std::int32_t maxMembers);
@@ -67,6 +76,7 @@ class TEventExchange {
   std::array<std::unique_ptr<TMyMemory>, Slots> staging_;
   std::array<bool, Slots> broken_{};
   std::int32_t dropped_ = 0;
+  std::int32_t refreshes_ = 0;
   std::string status_;
 };
 

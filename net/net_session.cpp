@@ -122,7 +122,7 @@ bool TNetSession::StartClient(const TClientParams& params) {
 // session history starts with the records that build it.
 void TNetSession::BuildSharedPaper(std::int32_t ownMember) {
   exchange_.Reset();
-  document_ = std::make_unique<TDrawDocument>();
+  document_ = std::make_shared<TDrawDocument>();
   TDrawDocument& document = *document_;
   TPaper& paper = document.Paper;
   paper.SetDeferDisplay(environment_.DeferDisplay);
@@ -440,6 +440,37 @@ void TNetSession::EndSession() {
   observer_.ControlsLocked(false);
 }
 
+bool TNetSession::ExchangePending() const {
+  if (!document_ || document_->Paper.NetMode != 1 || !socket_) return false;
+  if (!isHost_ && socket_->State() != ssReady) return true;
+  if (socket_->SendQueueSize() != 0) return true;
+  const TDrawDocument& document = *document_;
+  const std::int32_t own = netPhase_ == npRunning ? document.OwnSlot() : 0;
+  for (std::int32_t i = 0; i < TDrawDocument::Slots; ++i) {
+    const TEventPacket& packet = document.StrokeStreams[static_cast<std::size_t>(i)];
+    if (i == own) {
+      if (netPhase_ == npRunning && !packet.InStroke() && packet.Stream().WritePosition() != ownBytesSent_)
+        return true;
+      continue;
+    }
+    if (socket_->DataAvailable(i) > 0 || packet.InStroke() || packet.Stream().Remaining() > 0) return true;
+  }
+  return false;
+}
+
+void TNetSession::Flush() {
+  if (!socket_ || !document_) return;
+  // Bounded: every round either moves bytes or stops; the transport takes up to its own
+  // buffer limit without the event loop.
+  for (int round = 0; round < 4096; ++round) {
+    const std::int32_t sent = ownBytesSent_;
+    const std::int32_t queued = socket_->SendQueueSize();
+    exchange_.SendOwn(*this);
+    socket_->Pump();
+    if (ownBytesSent_ == sent && socket_->SendQueueSize() == queued) break;
+  }
+}
+
 void TNetSession::CloseSharedDrawing() {
   if (!document_) {
     EndSession();
@@ -452,6 +483,10 @@ void TNetSession::CloseSharedDrawing() {
       Log("<サーバ切断>");
       observer_.NotifyLobby(kLobbyHostEnded);
     }
+    // What arrived last is shown and kept, and what this copy drew last leaves, before
+    // anything can keep the user waiting.
+    exchange_.Drain(*this);
+    Flush();
     const std::string fileName = observer_.AskHistoryFile();
     if (!fileName.empty()) {
       document.MergedStream.WriteEnd();

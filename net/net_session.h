@@ -88,6 +88,13 @@ class TNetSession {
   bool TimerActive() const { return timerActive_; }
   TMySocket* Socket() { return socket_.get(); }
   TDrawDocument* SharedDocument() { return document_.get(); }
+  // The shared document for a window that shows it: the window keeps it alive until the
+  // window itself goes, however the session ends.
+  std::shared_ptr<TDrawDocument> SharedDocumentHandle() { return document_; }
+  // Whether an idle pass has something to do now: bytes of another member to take or
+  // replay, own bytes to send, queued messages to pump, or a lost host to notice. An idle
+  // shared drawing has none, so its caller need not run passes until the socket reports.
+  bool ExchangePending() const;
   const TEventExchange& Exchange() const { return exchange_; }
   // The member list as last shown.
   const std::vector<std::string>& Members() const { return members_; }
@@ -111,13 +118,16 @@ class TNetSession {
   bool ReadJoinReply();
   void BuildSharedPaper(std::int32_t ownMember);
   void ResetOwnLayers();
+  // Hands everything of the own stream and the send queue to the transport, so that a
+  // socket torn down right after loses nothing it had taken.
+  void Flush();
 
   TNetEnvironment environment_;
   TNetObserver& observer_;
   TMsClock& clock_;
   TEventExchange exchange_;
   std::unique_ptr<TMySocket> socket_;
-  std::unique_ptr<TDrawDocument> document_;
+  std::shared_ptr<TDrawDocument> document_;
   bool isHost_ = false;
   TNetPhase netPhase_ = npNone;
   std::int32_t joinStep_ = 0;

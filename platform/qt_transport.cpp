@@ -1,5 +1,6 @@
 #include "platform/qt_transport.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QTimer>
 
@@ -147,6 +148,9 @@ void TQtTransport::CloseConnection(TConnection connection) {
     socket->deleteLater();
     return;
   }
+  // The socket outlives this transport while it finishes: the transport may be destroyed
+  // right after the close, as it is when a session ends.
+  socket->setParent(QCoreApplication::instance());
   connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
   QTimer::singleShot(kCloseMs, socket, [socket] {
     socket->abort();
@@ -161,7 +165,8 @@ void TQtTransport::CloseAll() {
     server_->deleteLater();
     server_ = nullptr;
   }
-  while (!connections_.empty()) Release(connections_.begin()->first);
+  // Each connection closes in order, so what was taken from the caller is not lost.
+  while (!connections_.empty()) CloseConnection(connections_.begin()->first);
 }
 
 std::string TQtTransport::RemoteAddress(TConnection connection) {

@@ -31,6 +31,8 @@ class TQtTransport : public QObject, public TTransport {
   std::int32_t Send(TConnection connection, const std::uint8_t* data, std::int32_t n) override;
   std::int32_t BytesAvailable(TConnection connection) override;
   std::int32_t Read(TConnection connection, std::uint8_t* data, std::int32_t n) override;
+  // Bytes taken and not yet written still leave, for at most kCloseMs, also when the
+  // transport itself is destroyed right after.
   void CloseConnection(TConnection connection) override;
   void CloseAll() override;
   std::string RemoteAddress(TConnection connection) override;

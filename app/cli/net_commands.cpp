@@ -9,14 +9,12 @@
 #include "net/headless_artist.h"
 #include "net/net_observer.h"
 #include "net/net_session.h"
+#include "platform/local_host.h"
 #include "platform/px_image.h"
 #include "platform/qt_clock.h"
 #include "platform/qt_transport.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
-#include <QHostInfo>
-#include <QNetworkInterface>
 #include <QThread>
 
 #include <charconv>
@@ -139,18 +137,6 @@ std::optional<TNetOptions> ParseOptions(const std::vector<std::string>& args, bo
     return std::nullopt;
   }
   return o;
-}
-
-bool LocalHost(std::string& name, std::string& address) {
-  name = QHostInfo::localHostName().toStdString();
-  for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
-    if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) {
-      address = a.toString().toStdString();
-      return true;
-    }
-  }
-  address = QHostAddress(QHostAddress::LocalHost).toString().toStdString();
-  return true;
 }
 
 // Prints what the session shows; renders and names the history file as the shared
