@@ -195,6 +195,7 @@ inline constexpr TUiText NetLayerNumLabel{"レイヤ数", "LayerNum"};
 inline constexpr TUiText NetUserLabel{"ユーザ名", "UserName"};
 inline constexpr TUiText NetPasswordLabel{"パスワード", "Password"};
 inline constexpr TUiText NetStandByButton{"待機", "Stand by"};
+inline constexpr TUiText NetConnectButton{"接続", "Connect"};
 inline constexpr TUiText ChatMessageLabel{"メッセージ", "Message"};
 inline constexpr TUiText ColorWindowCaption{"カラーパレット", "Color Palette"};
 inline constexpr TUiText ColorPaletteHint{

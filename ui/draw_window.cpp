@@ -171,8 +171,12 @@ TIntRect TTrackedSurface::TakeDirty() {
 
 // ---- Window -------------------------------------------------------------------------------
 
-TDrawWindow::TDrawWindow(TDrawWindowHost& host, QWidget* parent)
-    : QWidget(parent), host_(host), painter_(document_.Paper, &surface_, {}) {
+TDrawWindow::TDrawWindow(TDrawWindowHost& host, QWidget* parent, std::shared_ptr<TDrawDocument> document)
+    : QWidget(parent),
+      host_(host),
+      documentHolder_(document ? std::move(document) : std::make_shared<TDrawDocument>()),
+      document_(*documentHolder_),
+      painter_(document_.Paper, &surface_, {}) {
   setObjectName("DrawWindow");
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_StaticContents);
@@ -846,6 +850,12 @@ void TDrawWindow::Undo() {
 }
 
 void TDrawWindow::closeEvent(QCloseEvent* event) {
+  // A shared drawing ends with its own offer to save the session's history instead.
+  if (document_.Paper.NetMode != 0) {
+    host_.SharedWindowClosing(*this);
+    event->accept();
+    return;
+  }
   if (confirmClose_ && !host_.Message(TMessageKind::Question,
                                       QString::fromUtf8(txt::CloseDocumentQuestion.In(host_.Language())))) {
     event->ignore();

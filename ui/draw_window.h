@@ -63,7 +63,10 @@ class TDrawWindow : public QWidget {
  public:
   static constexpr std::uint32_t AltTapMs = 250;
 
-  explicit TDrawWindow(TDrawWindowHost& host, QWidget* parent = nullptr);
+  // A window shows its own new document, or one it is given (the paper of a shared
+  // drawing, which the session keeps as well).
+  explicit TDrawWindow(TDrawWindowHost& host, QWidget* parent = nullptr,
+                       std::shared_ptr<TDrawDocument> document = nullptr);
   ~TDrawWindow() override;
 
   TDrawDocument& Document() { return document_; }
@@ -176,7 +179,8 @@ class TDrawWindow : public QWidget {
   std::int32_t ActiveLayer() const;
 
   TDrawWindowHost& host_;
-  TDrawDocument document_;
+  std::shared_ptr<TDrawDocument> documentHolder_;
+  TDrawDocument& document_;
   std::unique_ptr<TReplayDriver> replay_;
   TTrackedSurface surface_;
   TViewPainter painter_;

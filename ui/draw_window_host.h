@@ -56,6 +56,8 @@ class TDrawWindowHost {
   virtual TLanguage Language() const = 0;
   // Yes/No questions return true for Yes; other kinds return true.
   virtual bool Message(TMessageKind kind, const QString& text) = 0;
+  // The window of a shared drawing is closing: the drawing ends with it.
+  virtual void SharedWindowClosing(TDrawWindow& from) { (void)from; }
 };
 
 }  // namespace vt

@@ -29,7 +29,9 @@
 #include <QUrl>
 
 #include "document/autosave.h"
+#include "ui/chat_window.h"
 #include "ui/cursors.h"
+#include "ui/net_window.h"
 #include "ui/draw_window.h"
 #include "ui/color_window.h"
 #include "ui/ez_help_window.h"
@@ -143,6 +145,11 @@ TVTMain::~TVTMain() {
   for (auto& [window, journal] : journals_) journal->Discard();
   journals_.clear();
   for (QPointer<QWidget>& w : toolWindows_) delete w.data();
+  // The session ends before the windows it reports to.
+  delete netWindow_;
+  netWindow_ = nullptr;
+  delete chatWindow_;
+  chatWindow_ = nullptr;
   // Document windows, too, go while the main window is whole: their destruction is
   // watched by it. Closed ones wait for deletion outside the area's list, so all of the
   // area's children are taken.
@@ -188,6 +195,9 @@ void TVTMain::CreateToolWindows() {
   connect(this, &TVTMain::LayersRefresh, previewWindow_, &TPreviewWindow::ShowPreview);
   // The selection list is made but shown by no command; it stays out of Tab's set.
   selectWindow_ = new TSelectWindow(*this, toolsWindow_->pos(), this);
+  // Shown by the Network menu only; they too stay out of Tab's set.
+  chatWindow_ = new TChatWindow(*this, this);
+  netWindow_ = new TNetWindow(*this, *chatWindow_, this);
 }
 
 QString TVTMain::JournalFolder() {
@@ -347,6 +357,9 @@ void TVTMain::CreateMenus() {
   AddItem(net, "NetUploadItem", txt::NetUploadItem, [this] { OpenWebPage("/cgi/portraitRegister.cgi"); });
   AddItem(net, "NetLatestItem", txt::NetLatestItem,
           [this] { OpenWebPage("/cgi/portraitSearch-result.cgi?When=A"); });
+  net->addSeparator();
+  AddItem(net, "NetClientItem", txt::NetClientItem, [this] { netWindow_->ShowWindows(); });
+  AddItem(net, "NetFinishItem", txt::NetFinishItem, [this] { FinishNetworking(); });
 
   QMenu* help = addMenu("HelpMenu", txt::HelpMenu);
   AddItem(help, "N24", txt::HelpWindowItem, [this] { ShowHelpWindow(); });
@@ -408,6 +421,9 @@ void TVTMain::UpdateMenuItems() {
   // outside the events has no history to export.
   enable("EventExportItem", active && (networking || (!playing && !active->Paper().ExportBlocked)));
   enable("EventStopItem", playing);
+  bool shared = false;
+  for (TDrawWindow* w : DrawWindows()) shared = shared || w->Paper().NetMode != 0;
+  enable("NetFinishItem", shared);
   if (auto it = items_.find("EventWaitItem"); it != items_.end()) it->second->setChecked(eventWait_);
 }
 
@@ -546,22 +562,27 @@ QList<TDrawWindow*> TVTMain::DrawWindows() const {
   return out;
 }
 
-TDrawWindow* TVTMain::NewDrawWindow() {
+TDrawWindow* TVTMain::NewDrawWindow(std::shared_ptr<TDrawDocument> document) {
   if (QMdiSubWindow* current = documentArea_->currentSubWindow(); current && current->isMaximized())
     current->showNormal();
-  auto* window = new TDrawWindow(*this);
+  const bool shared = document != nullptr;
+  auto* window = new TDrawWindow(*this, nullptr, std::move(document));
   texts_.Register(window, [window](TLanguage) { window->RebuildCaption(); });
   QMdiSubWindow* sub = documentArea_->addSubWindow(window);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   const int n = static_cast<int>(documentArea_->subWindowList().size());
   sub->resize(480, 360);
   sub->move(16 * (n - 1), 16 * (n - 1));
-  // A name no journal on disk has, those of an earlier run waiting for recovery included.
-  std::string journalName;
-  do {
-    journalName = "doc-" + std::to_string(QCoreApplication::applicationPid()) + "-" + std::to_string(++journalCount_);
-  } while (journalFolder_.Exists(journalName + kJournalSuffix));
-  journals_[window] = std::make_unique<TJournal>(journalFolder_, journalName);
+  // A shared paper keeps no journal: its history is offered as an event file at its end.
+  if (!shared) {
+    // A name no journal on disk has, those of an earlier run waiting for recovery included.
+    std::string journalName;
+    do {
+      journalName =
+          "doc-" + std::to_string(QCoreApplication::applicationPid()) + "-" + std::to_string(++journalCount_);
+    } while (journalFolder_.Exists(journalName + kJournalSuffix));
+    journals_[window] = std::make_unique<TJournal>(journalFolder_, journalName);
+  }
   connect(window, &QObject::destroyed, this, [this, window] {
     // A closed document leaves nothing to recover.
     if (auto it = journals_.find(window); it != journals_.end()) {
@@ -581,6 +602,35 @@ TDrawWindow* TVTMain::NewDrawWindow() {
   window->setFocus();
   return window;
 }
+
+TDrawWindow* TVTMain::OpenSharedWindow(std::shared_ptr<TDrawDocument> document) {
+  TDrawWindow* window = NewDrawWindow(std::move(document));
+  window->PlaceForNewPaper();
+  window->RebuildCaption();
+  UpdateMenuItems();
+  ChooseSchedule();
+  emit ToolWindowsRefresh();
+  emit LayersRefresh();
+  return window;
+}
+
+void TVTMain::SharedPaperReplayed(TDrawWindow& window, bool refresh) {
+  if (refresh) {
+    window.Refresh();
+    layerWindow_->RefreshList();
+  } else {
+    window.ShowReplay(false);
+  }
+  // The preview and the layer window follow once the drawing rests.
+  layerRefresh_->start();
+}
+
+void TVTMain::FinishNetworking() {
+  for (TDrawWindow* w : DrawWindows())
+    if (w->Paper().NetMode != 0) CloseDrawWindow(w);
+}
+
+void TVTMain::SharedWindowClosing(TDrawWindow& from) { netWindow_->SharedWindowClosing(from); }
 
 void TVTMain::CloseDrawWindow(TDrawWindow* window) {
   if (!window) return;
@@ -866,12 +916,12 @@ TVTMain::TUpdateNeed TVTMain::UpdateNeed() const {
   // A replay applies its next steps as soon as the last ones are shown. Only the active
   // window replays: one in the background waits, and does not keep the loop spinning.
   if (TDrawWindow* w = ActiveDrawWindow(); w && w->Document().Playing) return TUpdateNeed::Continuous;
-  for (TDrawWindow* w : DrawWindows())
-    if (w->Document().Paper.NetMode != 0) need = TUpdateNeed::Periodic;
+  if (netWindow_ && netWindow_->ExchangePending()) need = TUpdateNeed::Exchange;
   // Autosave looks at the active document only; it waits for a quiet spell.
   if (TDrawWindow* w = ActiveDrawWindow()) {
     const TDrawDocument& d = w->Document();
-    if (d.Paper.Ready && d.StrokeCounter - d.AutosaveMark > kAutosaveStrokes) need = TUpdateNeed::Periodic;
+    if (d.Paper.Ready && d.StrokeCounter - d.AutosaveMark > kAutosaveStrokes && need == TUpdateNeed::None)
+      need = TUpdateNeed::Periodic;
   }
   return need;
 }
@@ -886,6 +936,7 @@ void TVTMain::ChooseSchedule() {
   }
   // Nothing waits on the timer when there is no work, so the program sleeps when idle.
   int interval = need == TUpdateNeed::Continuous ? 0 : kUpdateIntervalMs;
+  if (need == TUpdateNeed::Exchange) interval = netWindow_->PassInterval();
   if (need == TUpdateNeed::Continuous && eventWait_) {
     // The pass comes when the next step is due rather than spinning until it is.
     TDrawWindow* w = ActiveDrawWindow();
@@ -910,6 +961,9 @@ void TVTMain::UpdatePass() {
     if (doc.Playing && w->Replay()) ReplayPass(*w);
   }
   ShowReplayProgress();
+  // The shared paper's exchange runs whichever window is active: the picture stays in
+  // step in the background too.
+  if (netWindow_) netWindow_->RunExchange();
   ChooseSchedule();
 }
 

@@ -49,6 +49,8 @@ class TResoWindow;
 class TFormEventMul;
 class TEnvWindow;
 class TSelectWindow;
+class TChatWindow;
+class TNetWindow;
 
 // Which file dialog a command wants; tests answer them without a dialog.
 enum class TFileDialogKind { OpenBitmap, SaveBitmap, SaveCopy, OpenEvents, SaveEvents, ExportPng, ExportOra };
@@ -74,8 +76,18 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   QMdiArea* DocumentArea() const { return documentArea_; }
   TDrawWindow* ActiveDrawWindow() const override;
   QList<TDrawWindow*> DrawWindows() const;
-  // A new, empty document window (no paper yet), placed as the n-th window.
-  TDrawWindow* NewDrawWindow();
+  // A new, empty document window (no paper yet), placed as the n-th window; or a window
+  // showing a document it is given.
+  TDrawWindow* NewDrawWindow(std::shared_ptr<TDrawDocument> document = nullptr);
+  // The window of a shared drawing's paper, placed, fitted and shown.
+  TDrawWindow* OpenSharedWindow(std::shared_ptr<TDrawDocument> document);
+  // The exchange replayed records into the shared window: what they painted is shown; with
+  // refresh the layers changed and the whole view is painted again.
+  void SharedPaperReplayed(TDrawWindow& window, bool refresh);
+  TNetWindow& NetWindow() { return *netWindow_; }
+  TChatWindow& ChatWindow() { return *chatWindow_; }
+  // Closes every document window whose paper is shared (the Network menu's end command).
+  void FinishNetworking();
   void CloseDrawWindow(TDrawWindow* window);
 
   // First activation: language, preset 0, recovery of the autosave file, then the files
@@ -126,7 +138,10 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   // What the update pass has to do: nothing (its timer stops), a pass every 20 ms
   // (autosave waiting for a quiet spell, a shared paper), or passes back to back (a replay
   // in the active window; with the wait on, one pass per step every 8 ms).
-  enum class TUpdateNeed { None, Periodic, Continuous };
+  // A shared drawing with something to replay or send asks for a pass every replay
+  // interval; an idle one asks for none (the socket's reports and the network window's
+  // timer start passes).
+  enum class TUpdateNeed { None, Periodic, Exchange, Continuous };
   TUpdateNeed UpdateNeed() const;
   // Stops and starts the update pass as the documents need it.
   void ChooseSchedule();
@@ -164,6 +179,7 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   std::int32_t ScreenMargin() override;
   TLanguage Language() const override { return texts_.Language(); }
   bool Message(TMessageKind kind, const QString& text) override;
+  void SharedWindowClosing(TDrawWindow& from) override;
 
   // --- TToolWindowHost ---
   void ToolWindowKey(QKeyEvent* event) override;
@@ -259,6 +275,8 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   TFormEventMul* eventOptions_ = nullptr;
   TEnvWindow* envWindow_ = nullptr;
   TSelectWindow* selectWindow_ = nullptr;
+  TChatWindow* chatWindow_ = nullptr;
+  TNetWindow* netWindow_ = nullptr;
   bool eventWait_ = false;
   TPosixJournalFolder journalFolder_;
   std::map<const TDrawWindow*, std::unique_ptr<TJournal>> journals_;
