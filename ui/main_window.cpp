@@ -565,7 +565,6 @@ QList<TDrawWindow*> TVTMain::DrawWindows() const {
 TDrawWindow* TVTMain::NewDrawWindow(std::shared_ptr<TDrawDocument> document) {
   if (QMdiSubWindow* current = documentArea_->currentSubWindow(); current && current->isMaximized())
     current->showNormal();
-  const bool shared = document != nullptr;
   auto* window = new TDrawWindow(*this, nullptr, std::move(document));
   texts_.Register(window, [window](TLanguage) { window->RebuildCaption(); });
   QMdiSubWindow* sub = documentArea_->addSubWindow(window);
@@ -573,16 +572,14 @@ TDrawWindow* TVTMain::NewDrawWindow(std::shared_ptr<TDrawDocument> document) {
   const int n = static_cast<int>(documentArea_->subWindowList().size());
   sub->resize(480, 360);
   sub->move(16 * (n - 1), 16 * (n - 1));
-  // A shared paper keeps no journal: its history is offered as an event file at its end.
-  if (!shared) {
-    // A name no journal on disk has, those of an earlier run waiting for recovery included.
-    std::string journalName;
-    do {
-      journalName =
-          "doc-" + std::to_string(QCoreApplication::applicationPid()) + "-" + std::to_string(++journalCount_);
-    } while (journalFolder_.Exists(journalName + kJournalSuffix));
-    journals_[window] = std::make_unique<TJournal>(journalFolder_, journalName);
-  }
+  // A name no journal on disk has, those of an earlier run waiting for recovery included.
+  // The count is the process's: main windows side by side (tests) never share a name.
+  static int journalCount = 0;
+  std::string journalName;
+  do {
+    journalName = "doc-" + std::to_string(QCoreApplication::applicationPid()) + "-" + std::to_string(++journalCount);
+  } while (journalFolder_.Exists(journalName + kJournalSuffix));
+  journals_[window] = std::make_unique<TJournal>(journalFolder_, journalName);
   connect(window, &QObject::destroyed, this, [this, window] {
     // A closed document leaves nothing to recover.
     if (auto it = journals_.find(window); it != journals_.end()) {
@@ -948,9 +945,6 @@ void TVTMain::ChooseSchedule() {
 }
 
 void TVTMain::UpdatePass() {
-  // A shared paper's history grows with what the members send: its journal follows.
-  for (TDrawWindow* shared : DrawWindows())
-    if (shared->Paper().NetMode != 0) JournalCatchUp(*shared);
   TDrawWindow* w = ActiveDrawWindow();
   if (w) {
     TDrawDocument& doc = w->Document();
@@ -964,6 +958,9 @@ void TVTMain::UpdatePass() {
   // The shared paper's exchange runs whichever window is active: the picture stays in
   // step in the background too.
   if (netWindow_) netWindow_->RunExchange();
+  // A shared paper's history grows with what the members send: its journal follows.
+  for (TDrawWindow* shared : DrawWindows())
+    if (shared->Paper().NetMode != 0) JournalCatchUp(*shared);
   ChooseSchedule();
 }
 

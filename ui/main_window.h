@@ -280,7 +280,6 @@ class TVTMain : public QMainWindow, public TDrawWindowHost, public TPaperDialogH
   bool eventWait_ = false;
   TPosixJournalFolder journalFolder_;
   std::map<const TDrawWindow*, std::unique_ptr<TJournal>> journals_;
-  int journalCount_ = 0;
   bool journalOffTold_ = false;
   // The colour the colour window last showed for a replayed stroke.
   std::uint32_t replayColour_ = 0;
