@@ -106,16 +106,24 @@ bool TNetSession::StartClient(const TClientParams& params) {
   joinStep_ = 0;
   netPhase_ = npJoining;
   isHost_ = false;
+  clientParams_ = params;
+  clientParams_.User = Truncated(params.User, kTextBytes);
+  clientParams_.Password = Truncated(params.Password, kTextBytes);
+  retries_ = 0;
+  retryWaiting_ = false;
   OpenSocket();
-  socket_->Connect(params.Address, params.Port, Truncated(params.User, kTextBytes),
-                   Truncated(params.Password, kTextBytes));
-  socket_->SetOnChat([this] { ShowChat(); });
-  socket_->SetOnChange([this] { ShowMembers(); });
+  ConnectClient();
   timerActive_ = true;
   observer_.ControlsLocked(true);
   observer_.ClearLog();
   Log(Text({"<サーバに接続 (", params.Address, ") >"}));
   return true;
+}
+
+void TNetSession::ConnectClient() {
+  socket_->Connect(clientParams_.Address, clientParams_.Port, clientParams_.User, clientParams_.Password);
+  socket_->SetOnChat([this] { ShowChat(); });
+  socket_->SetOnChange([this] { ShowMembers(); });
 }
 
 // The paper of the session: the same size and the same layers on every copy, and the
@@ -315,6 +323,12 @@ void TNetSession::AbandonJoin() {
 }
 
 void TNetSession::ClientTimerStep() {
+  if (retryWaiting_) {
+    if (static_cast<std::int32_t>(clock_.NowMs() - retryAt_) < 0) return;
+    retryWaiting_ = false;
+    ConnectClient();
+    return;
+  }
   const TSocketState state = socket_->State();
   // A connection that closes or fails before the join is complete ends the session; a
   // running drawing notices the loss in its next idle pass.
@@ -357,6 +371,16 @@ void TNetSession::ClientTimerStep() {
 // at most seven); closed after its reply, the reply says why.
 void TNetSession::ClosedWhileJoining() {
   if (!socket_->Established()) {
+    // Most likely another newcomer is being let in: wait a moment and knock again.
+    if (retries_ < kJoinRetries) {
+      ++retries_;
+      Log(Text({"<サーバは他の入場を処理中 : 再接続します (", std::to_string(retries_), "/",
+                std::to_string(kJoinRetries), ")>"}));
+      socket_->Close();
+      retryWaiting_ = true;
+      retryAt_ = clock_.NowMs() + kRetryMs;
+      return;
+    }
     Log("<接続を拒否されました : サーバが他の入場を処理中か満席>");
     EndSession();
     return;
@@ -437,6 +461,7 @@ void TNetSession::EndSession() {
   netPhase_ = npNone;
   joinStep_ = 0;
   timerActive_ = false;
+  retryWaiting_ = false;
   observer_.ControlsLocked(false);
 }
 

@@ -59,6 +59,11 @@ class TNetSession {
   static constexpr std::int32_t kMaxSide = 3000;
   static constexpr std::int32_t kTextBytes = 14;
   static constexpr std::int32_t kChatBytes = 200;
+  // A client the host turns away at once (it is letting someone else in) tries again this
+  // many times, kRetryMs apart: together less than the time a stalled newcomer may hold
+  // the host, longer than a join takes.
+  static constexpr std::int32_t kJoinRetries = 4;
+  static constexpr std::uint32_t kRetryMs = 1000;
 
   TNetSession(TNetEnvironment environment, TNetObserver& observer);
   ~TNetSession();
@@ -113,6 +118,7 @@ class TNetSession {
   void AbandonJoin();
   void ClientTimerStep();
   void ClosedWhileJoining();
+  void ConnectClient();
   void LogNotice(const TMySocket::TNotice& notice);
   static std::string Who(const std::string& name, const std::string& address);
   bool ReadJoinReply();
@@ -137,6 +143,11 @@ class TNetSession {
   std::int32_t maxMembers_ = 3;
   std::int32_t layersPerMember_ = 2;
   bool timerActive_ = false;
+  // Client: what StartClient was given, for a retry; retries made; when the next is due.
+  TClientParams clientParams_;
+  std::int32_t retries_ = 0;
+  bool retryWaiting_ = false;
+  std::uint32_t retryAt_ = 0;
   // Host: the newcomer being joined.
   std::int32_t joinSlot_ = 0;
   std::vector<std::string> members_;

@@ -313,17 +313,36 @@ TEST_F(NetSessionTest, ChatLinesReachEveryMemberAsPlainLines) {
             1);
 }
 
-TEST_F(NetSessionTest, NewcomerRefusedDuringAnotherJoinAndTheHostEachSayWhy) {
+// A second newcomer while the first is joining is closed at once by the host; it says
+// that the host is busy, knocks again a moment later, and both end up joined.
+TEST_F(NetSessionTest, NewcomerRefusedDuringAnotherJoinRetriesAndJoins) {
   TNetMember& host = world.Host(Params());
-  TNetMember& blocked = world.Client(kPort, "A", "pw");
-  // A second newcomer while the first is joining is closed at once by the host.
+  TNetMember& first = world.Client(kPort, "A", "pw");
   TNetMember& second = world.Client(kPort, "B", "pw");
-  ASSERT_TRUE(world.RunUntil([&] { return second.Session.NetPhase() == npNone; }));
-  EXPECT_TRUE(second.Observer.Logged("<接続を拒否されました : サーバが他の入場を処理中か満席>"));
+  ASSERT_TRUE(
+      world.RunUntil([&] { return host.Observer.Logged("<127.0.0.1 の接続を拒否 : 他の入場を処理中>"); }));
+  ASSERT_TRUE(world.RunUntil([&] {
+    return first.Session.NetPhase() == npRunning && second.Session.NetPhase() == npRunning &&
+           first.Document() != nullptr && second.Document() != nullptr;
+  }));
+  EXPECT_TRUE(second.Observer.Logged("<サーバは他の入場を処理中 : 再接続します (1/4)>"));
+  EXPECT_FALSE(second.Observer.Logged("<接続を拒否されました : サーバが他の入場を処理中か満席>"));
   EXPECT_FALSE(second.Observer.Logged("<接続出来ません>"));
-  EXPECT_TRUE(host.Observer.Logged("<127.0.0.1 の接続を拒否 : 他の入場を処理中>"));
-  ASSERT_TRUE(world.RunUntil([&] { return world.Members[1]->Session.NetPhase() == npRunning; }));
-  EXPECT_NE(blocked.Document(), nullptr);
+  EXPECT_TRUE(second.Observer.Logged("<接続完了>"));
+  EXPECT_EQ(host.Session.Socket()->MemberCount(), 3);
+}
+
+// A host that stays busy longer than the retries last is given up on, with the line
+// that says why.
+TEST_F(NetSessionTest, ANewcomerGivesUpOnAHostThatStaysBusy) {
+  TNetMember& host = world.Host(Params());
+  // A member that never says hello holds the host's join for as long as it may.
+  host.Session.Socket()->SetJoinBusy(true);
+  TNetMember& late = world.Client(kPort, "B", "pw");
+  ASSERT_TRUE(world.RunUntil([&] { return late.Session.NetPhase() == npNone; }));
+  EXPECT_TRUE(late.Observer.Logged("<サーバは他の入場を処理中 : 再接続します (4/4)>"));
+  EXPECT_TRUE(late.Observer.Logged("<接続を拒否されました : サーバが他の入場を処理中か満席>"));
+  EXPECT_EQ(late.Session.Socket(), nullptr);
 }
 
 // The host's layer-state records for a newcomer wait for its own stroke to close: put

@@ -296,6 +296,26 @@ TEST(NetWindowTest, RefusedJoinsSayWhy) {
   }
 }
 
+// Two copies press Connect at the same moment: the host lets one in and turns the other
+// away, which says so, knocks again and joins too.
+TEST(NetWindowTest, TwoNewcomersAtOnceBothJoin) {
+  TCopy host, first, second;
+  host.Host(0, 3);
+  ASSERT_TRUE(WaitFor([&] { return host.Shared() != nullptr; }));
+  first.Join(host.Port(), "ANN");
+  second.Join(host.Port(), "BEN");
+  ASSERT_TRUE(WaitFor([&] { return first.Shared() != nullptr && second.Shared() != nullptr; }, 15000))
+      << first.Log().toStdString() << "\n"
+      << second.Log().toStdString();
+  EXPECT_TRUE(first.Log().contains("再接続します") || second.Log().contains("再接続します"));
+  ASSERT_TRUE(WaitFor([&] { return host.Members().split('\n').size() == 3; }));
+  first.Stroke(10, 50, 100);
+  second.Stroke(20, 80, 120);
+  ASSERT_TRUE(WaitFor([&] { return Settled({&host, &first, &second}); }));
+  EXPECT_EQ(Picture(first), Picture(host));
+  EXPECT_EQ(Picture(second), Picture(host));
+}
+
 TEST(NetWindowTest, ChatLinesReachTheOthersAndAnEmptyLineSendsNothing) {
   TCopy host, member;
   host.Host(0, 2);
