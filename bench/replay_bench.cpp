@@ -19,6 +19,7 @@
 
 #include "document/draw_document.h"
 #include "document/replay_driver.h"
+#include "bench/support/generated_stroke.h"
 
 namespace vt {
 namespace {
@@ -31,26 +32,7 @@ constexpr double kGoalPointsPerSecond = 150000.0;
 constexpr double kPoints = static_cast<double>(kPenStrokes + kWaterStrokes) * kPointsPerStroke;
 
 void RecordStroke(TEventPacket& p, std::mt19937& rng, std::uint16_t kind, float width, std::uint8_t layer) {
-  TStrokeParams params;
-  params.layer = layer;
-  params.colour = rng() & 0xFFFFFF;
-  params.ifSIZE = params.ifTRANSPARENCY = true;
-  params.MIN = 40;
-  params.WIDTH = width;
-  params.GAMMA = 1;
-  params.EFFECT = 60;
-  params.ENV = 40;
-  params.SPEED = 30;
-  float x = static_cast<float>(rng() % kSide), y = static_cast<float>(rng() % kSide);
-  const float angle = static_cast<float>(rng() % 628) / 100.0f;
-  p.RecordStrokeBegin(kind, params, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), 0.5f);
-  for (int i = 1; i < kPointsPerStroke; ++i) {
-    x += 4.0f * std::cos(angle + 0.05f * static_cast<float>(i));
-    y += 4.0f * std::sin(angle + 0.05f * static_cast<float>(i));
-    p.RecordStrokePoint(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
-                        i + 1 == kPointsPerStroke ? 0.0f : 0.3f + 0.7f * static_cast<float>(i % 10) / 10.0f);
-  }
-  p.RecordStrokeEnd();
+  bench::RecordGeneratedStroke(p, rng, kind, width, layer, kSide, kPointsPerStroke);
 }
 
 // strokesPerLayer 0: a layer chosen at random for every stroke, from a generator of its

@@ -34,6 +34,7 @@
 #include "ui/file_commands.h"
 #include "ui/main_window.h"
 #include "ui/preview_window.h"
+#include "bench/support/generated_stroke.h"
 #include "bench/support/program_rig.h"
 
 namespace vt {
@@ -61,26 +62,9 @@ std::vector<std::uint8_t> GenerateDrawing() {
   p.RecordPaperNew(kSide, kSide);
   for (std::uint8_t mode : {0, 1, 2, 0, 1, 0, 2}) p.RecordLayerNew(mode);
   for (int s = 0; s < kStrokes; ++s) {
-    TStrokeParams params;
-    params.layer = static_cast<std::uint8_t>(rng() % kLayers);
-    params.colour = rng() & 0xFFFFFF;
-    params.ifSIZE = params.ifTRANSPARENCY = true;
-    params.MIN = 40;
-    params.WIDTH = 2.0f + static_cast<float>(rng() % 39);
-    params.GAMMA = 1;
-    params.EFFECT = 60;
-    params.ENV = 40;
-    params.SPEED = 30;
-    float x = static_cast<float>(rng() % kSide), y = static_cast<float>(rng() % kSide);
-    const float angle = static_cast<float>(rng() % 628) / 100.0f;
-    p.RecordStrokeBegin(0, params, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), 0.5f);
-    for (int i = 1; i < kPoints; ++i) {
-      x += 4.0f * std::cos(angle + 0.05f * static_cast<float>(i));
-      y += 4.0f * std::sin(angle + 0.05f * static_cast<float>(i));
-      p.RecordStrokePoint(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
-                          i + 1 == kPoints ? 0.0f : 0.3f + 0.7f * static_cast<float>(i % 10) / 10.0f);
-    }
-    p.RecordStrokeEnd();
+    const auto layer = static_cast<std::uint8_t>(rng() % kLayers);
+    const float width = 2.0f + static_cast<float>(rng() % 39);
+    bench::RecordGeneratedStroke(p, rng, 0, width, layer, kSide, kPoints);
   }
   p.WriteEnd();
   return {p.Stream().Memory(), p.Stream().Memory() + p.Stream().Size()};

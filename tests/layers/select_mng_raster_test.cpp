@@ -97,13 +97,6 @@ void ReferencePolygon(TBlockChannel& mask, const std::vector<TPointI>& points) {
   ReferencePass(mask, pts, true, clampTo(minX, mask.Width), clampTo(maxX, mask.Width), mask.Height);
 }
 
-std::vector<std::uint8_t> Pixels(const TBlockChannel& m) {
-  std::vector<std::uint8_t> v;
-  for (int y = 0; y < m.Height; ++y)
-    for (int x = 0; x < m.Width; ++x) v.push_back(m.MaskAt(x, y));
-  return v;
-}
-
 void ExpectSameAsReference(const std::vector<TPointI>& pts, int w, int h) {
   TBlockChannel fast, plain;
   fast.SetSize(w, h);
