@@ -7,6 +7,7 @@
 #include "bench/support/qt_benchmark_main.h"
 #include "net/memory_transport.h"
 #include "net/net_session.h"
+#include "platform/qt_clock.h"
 #include "platform/qt_transport.h"
 #include "tests/support/drawing.h"
 #include "tests/support/net_world.h"
@@ -138,6 +139,110 @@ BENCHMARK_CAPTURE(BM_FourMembersDraw500StrokesEach, memory, false)->Iterations(1
 BENCHMARK_CAPTURE(BM_FourMembersDraw500StrokesEach, loopback_tcp, true)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// A newcomer joins a session of 5,000 strokes of 60 points (half the host's, half a
+// member's) on a 2000 x 2000 paper over loopback TCP. It keeps a display composite and
+// runs on the real clock, as the program does, so its catch-up goes in slices with the
+// picture shown after each. Measured from its "<接続完了>" until it has applied
+// everything it received and shows the host's picture; baseline: the host's history
+// replayed headless (no display) on one paper in the same run.
+void BM_NewcomerCatchesUpOnFiveThousandStrokes(benchmark::State& state) {
+  constexpr std::int32_t kSessionStrokes = 5000, kStrokePoints = 60, kSessionSide = 2000;
+  for (auto _ : state) {
+    TNetWorld world([] { return std::make_unique<TQtTransport>(true); },
+                    [] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    THostParams params;
+    params.Port = 0;
+    params.MaxMembers = kMembers;
+    params.LayersPerMember = 2;
+    params.Width = kSessionSide;
+    params.Height = kSessionSide;
+    TNetMember& host = world.Host(params);
+    const std::uint16_t port = host.Session.Socket()->ListenPort();
+    TNetMember& member = world.Client(port, "M1", "");
+    if (!world.RunUntil([&] { return world.Joined(); }, std::chrono::seconds(30))) {
+      state.SkipWithError("join timed out");
+      return;
+    }
+    // The drawing before the newcomer: both draw without pauses, in simulated time.
+    host.Artist = std::make_unique<THeadlessArtist>(TArtistParams{kSessionStrokes / 2, kStrokePoints, 0, 0, 31});
+    member.Artist = std::make_unique<THeadlessArtist>(TArtistParams{kSessionStrokes / 2, kStrokePoints, 0, 0, 32});
+    if (!world.RunUntil([&] { return world.Drained(); }, std::chrono::seconds(1200))) {
+      state.SkipWithError("the session did not drain");
+      return;
+    }
+    TQtClock realClock;
+    world.MemberClock = &realClock;
+    world.DeferDisplay = false;
+    TNetMember& late = world.Client(port, "LATE", "");
+    if (!world.RunUntil([&] { return late.Document() != nullptr; }, std::chrono::seconds(30))) {
+      state.SkipWithError("the newcomer did not join");
+      return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = TNetWorld::ThreadSeconds();
+    double longestPassMs = 0, lateCpuMs = 0;
+    std::int32_t passes = 0;
+    auto lastTick = start;
+    const bool caughtUp = test::RunUntil(
+        [&] {
+          QCoreApplication::processEvents(QEventLoop::AllEvents);
+          if (Ms(lastTick) >= TNetSession::kJoinTimerMs) {
+            lastTick = std::chrono::steady_clock::now();
+            for (auto& m : world.Members) m->Session.JoinTimerStep();
+          }
+          host.Session.IdlePass();
+          member.Session.IdlePass();
+          const auto passStart = std::chrono::steady_clock::now();
+          const double passCpu = TNetWorld::ThreadSeconds();
+          late.Session.IdlePass();
+          lateCpuMs += (TNetWorld::ThreadSeconds() - passCpu) * 1000.0;
+          longestPassMs = std::max(longestPassMs, Ms(passStart));
+          ++passes;
+        },
+        [&] {
+          // Everything the host kept of the two drawing slots has been taken and applied.
+          const TEventExchange& exchange = late.Session.Exchange();
+          return !exchange.CatchingUp() && !late.Session.ExchangePending() &&
+                 exchange.Taken(0) == host.Session.Socket()->LogBytes(0) &&
+                 exchange.Taken(1) == host.Session.Socket()->LogBytes(1);
+        },
+        std::chrono::seconds(600));
+    const double catchUpMs = Ms(start);
+    const double catchUpCpuMs = (TNetWorld::ThreadSeconds() - cpuStart) * 1000.0;
+    if (!caughtUp) {
+      state.SkipWithError("the newcomer did not catch up");
+      return;
+    }
+    // The baseline: the host's history on a paper without display.
+    const double replayStart = TNetWorld::ThreadSeconds();
+    TPaper paper;
+    paper.SetDeferDisplay(true);
+    TStroke brush;
+    TEventPacket history;
+    const TMyMemory& merged = host.Document()->MergedStream.Stream();
+    history.Stream().WriteBytes(merged.Memory(), merged.Size());
+    history.WriteEnd();
+    test::ReplayAll(paper, history, brush);
+    const double replayMs = (TNetWorld::ThreadSeconds() - replayStart) * 1000.0;
+    paper.RecompositeAll();
+    // The picture the newcomer shows, against the history's.
+    if (test::Pixels(late.Document()->Paper.Composite) != test::Pixels(paper.Composite)) {
+      state.SkipWithError("the newcomer shows another picture");
+      return;
+    }
+    state.counters["catch_up_wall_ms"] = catchUpMs;
+    state.counters["all_copies_cpu_ms"] = catchUpCpuMs;
+    state.counters["newcomer_cpu_ms"] = lateCpuMs;
+    state.counters["headless_replay_cpu_ms"] = replayMs;
+    state.counters["newcomer_cpu_vs_replay"] = lateCpuMs / replayMs;
+    state.counters["catch_up_wall_vs_replay"] = catchUpMs / replayMs;
+    state.counters["longest_pass_ms"] = longestPassMs;
+    state.counters["passes"] = passes;
+    state.counters["history_bytes"] = static_cast<double>(merged.Size());
+  }
+}
+BENCHMARK(BM_NewcomerCatchesUpOnFiveThousandStrokes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt

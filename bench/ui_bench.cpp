@@ -29,7 +29,11 @@
 #include <vector>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QBackingStore>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QEventLoop>
 #include <QImage>
 #include <QMdiArea>
@@ -49,7 +53,9 @@
 #include "ui/draw_window.h"
 #include "ui/layer_window.h"
 #include "ui/main_window.h"
+#include "ui/net_window.h"
 #include "bench/support/program_rig.h"
+#include "tests/support/drawing.h"
 
 namespace vt {
 namespace {
@@ -132,6 +138,8 @@ struct TFigures {
   double repaintPixels = 0;
   double idleCpuPercent = -1;
   double idleWakeupsPerSecond = 0;
+  double sharedIdleCpuPercent = -1;
+  double sharedIdleWakeupsPerSecond = 0;
 };
 
 TFigures figures;
@@ -804,6 +812,68 @@ void BM_IdleCpu(benchmark::State& state) {
   rigs.Drop();
 }
 
+// Two copies of the program in this process sharing one paper over loopback TCP (a host
+// and a member, each with its network, chat and shared document windows), after a stroke
+// each, then nobody drawing: the event loop runs for 10 s and the process's CPU time, for
+// both copies together, is measured around it. The baseline is BM_IdleCpu in the same run.
+void BM_IdleCpuSharedDrawing(benchmark::State& state) {
+  rigs.Drop();
+  TMemorySettingsStore hostSettings, memberSettings;
+  auto host = bench::StartProgram(hostSettings);
+  auto member = bench::StartProgram(memberSettings);
+  const auto button = [](TVTMain& m, const char* name) {
+    QAbstractButton* b = m.NetWindow().findChild<QAbstractButton*>(name);
+    if (b) b->click();
+    return b != nullptr;
+  };
+  host->NetWindow().findChild<QSpinBox*>("SpinEditPort")->setValue(0);
+  if (!button(*host, "ButtonStandby") || host->NetWindow().Session().Socket() == nullptr) {
+    state.SkipWithError("the host did not start");
+    return;
+  }
+  member->NetWindow().findChild<QSpinBox*>("SpinEditPort")->setValue(
+      host->NetWindow().Session().Socket()->ListenPort());
+  member->NetWindow().findChild<QLineEdit*>("EditIP")->setText("127.0.0.1");
+  button(*member, "ButtonConnect");
+  QElapsedTimer waited;
+  waited.start();
+  const auto joined = [&] {
+    return member->NetWindow().SharedWindow() != nullptr && host->NetWindow().Session().NetPhase() == npRunning &&
+           host->NetWindow().Session().Socket()->MemberCount() == 2;
+  };
+  while (!joined() && waited.elapsed() < 20000) RunEventLoop(10);
+  if (!joined()) {
+    state.SkipWithError("the member did not join");
+    return;
+  }
+  // A stroke from each, recorded as the pen records it, then quiet.
+  for (TVTMain* m : {host.get(), member.get()}) {
+    TDrawDocument& d = *m->NetWindow().Session().SharedDocument();
+    TStroke& brush = d.StrokeEngines[static_cast<std::size_t>(d.OwnSlot())];
+    brush.SetLayer(d.Paper.LayerManager->ActiveIndex);
+    test::DrawRecordedStroke(d.Paper, d.OwnStream(), brush, test::Wave(20, 40 + 100 * d.OwnSlot(), 90));
+    m->ChooseSchedule();
+  }
+  RunEventLoop(2000);
+  double cpu = 0, wall = 0;
+  std::int64_t switches = 0;
+  for (auto _ : state) {
+    const double cpu0 = CpuSeconds();
+    const std::int64_t switches0 = ContextSwitches();
+    const auto start = TClock::now();
+    RunEventLoop(kIdleMs);
+    wall += Seconds(TClock::now() - start);
+    cpu += CpuSeconds() - cpu0;
+    switches += ContextSwitches() - switches0;
+  }
+  figures.sharedIdleCpuPercent = 100.0 * cpu / wall;
+  figures.sharedIdleWakeupsPerSecond = static_cast<double>(switches) / wall;
+  state.counters["cpu%"] = figures.sharedIdleCpuPercent;
+  state.counters["wakeups/s"] = figures.sharedIdleWakeupsPerSecond;
+  bench::EndProgram(member);
+  bench::EndProgram(host);
+}
+
 // ---- Layer window ---------------------------------------------------------------------------
 // The layer window after a stroke on a 5000 x 5000 paper with 24 painted layers: refreshing
 // its rows (thumbnails, opacity marks, overlays) and its caption with the memory figures,
@@ -1090,6 +1160,14 @@ void PrintSummary() {
                 figures.idleCpuPercent, figures.idleWakeupsPerSecond);
     PrintGoal("< 1 %", figures.idleCpuPercent < 1.0, figures.idleCpuPercent < 1.0);
   }
+  if (figures.sharedIdleCpuPercent >= 0) {
+    std::printf("Idle sharing one paper, host and member in one process, for %d s: %.3f %% of a core, "
+                "%.1f context switches/s",
+                kIdleMs / 1000, figures.sharedIdleCpuPercent, figures.sharedIdleWakeupsPerSecond);
+    if (figures.idleCpuPercent > 0)
+      std::printf(" (%.1f x one idle document)", figures.sharedIdleCpuPercent / figures.idleCpuPercent);
+    PrintGoal("< 5 %", figures.sharedIdleCpuPercent < 5.0, figures.sharedIdleCpuPercent < 5.0);
+  }
   FinishLayerWindowBenchmarks();
 }
 
@@ -1116,6 +1194,10 @@ void RegisterBenchmarks() {
       ->Unit(benchmark::kMicrosecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("BM_IdleCpu", BM_IdleCpu)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("BM_IdleCpuSharedDrawing", BM_IdleCpuSharedDrawing)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();

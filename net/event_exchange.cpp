@@ -2,6 +2,7 @@
 
 #include "brush/event_kind.h"
 #include "brush/event_packet.h"
+#include "net/my_socket.h"
 #include "net/net_session.h"
 
 #include <algorithm>
@@ -38,8 +39,31 @@ void TEventExchange::Reset() {
   for (auto& staging : staging_) staging->Clear();
   broken_ = {};
   dropped_ = 0;
+  taken_ = {};
   refreshes_ = 0;
   status_.clear();
+  catchUpLeft_ = {};
+  catchingUp_ = false;
+  catchUpOwn_ = -1;
+  catchUpMember_ = 0;
+  catchUpBusy_ = false;
+}
+
+void TEventExchange::BeginCatchUp(const TMySocket& socket, std::int32_t own) {
+  catchingUp_ = false;
+  for (std::int32_t i = 0; i < Slots; ++i) {
+    const std::int32_t n = i == own ? 0 : socket.CatchUpBytes(i);
+    catchUpLeft_[static_cast<std::size_t>(i)] = n;
+    catchingUp_ |= n > 0;
+  }
+  catchUpOwn_ = own;
+  catchUpMember_ = 0;
+  catchUpBusy_ = catchingUp_;
+}
+
+bool TEventExchange::CatchUpReady(const TMySocket& socket) const {
+  return catchUpBusy_ || (catchUpLeft_[static_cast<std::size_t>(catchUpMember_)] > 0 &&
+                          socket.DataAvailable(catchUpMember_) > 0);
 }
 
 std::int32_t TEventExchange::Pending(std::int32_t member) const {
@@ -75,7 +99,11 @@ void TEventExchange::IdlePass(TNetSession& session) {
   if (document == nullptr || document->Paper.NetMode != 1) return;
   if (ConnectionLost(session)) return;
   const std::int32_t own = session.netPhase_ == npRunning ? document->OwnSlot() : 0;
-  ReceiveAndReplay(session, own);
+  if (catchingUp_) {
+    CatchUpPass(session, own);
+  } else {
+    ReceiveAndReplay(session, own);
+  }
   // The own stroke leaves whole once it ends; until then nothing is sent or merged.
   if (document->OwnStream().InStroke() && !document->Playing) return;
   UpdateHistory(*document, own);
@@ -131,14 +159,59 @@ bool TEventExchange::Advance(TNetSession& session, std::int32_t own) {
   return false;
 }
 
-void TEventExchange::Take(TNetSession& session, std::int32_t member) {
+// The members in slot order, each as far as its catch-up reaches: taken as it arrives and
+// applied whole within the slice; the next member only once this one's past is applied.
+void TEventExchange::CatchUpPass(TNetSession& session, std::int32_t own) {
+  if (!session.socket_) return;
+  TDrawDocument& document = *session.document_;
+  const std::uint32_t start = session.clock_.NowMs();
+  bool refresh = false;
+  catchUpBusy_ = false;
+  document.Paper.BeginDisplayBatch();
+  for (; catchUpMember_ < Slots; ++catchUpMember_) {
+    const auto m = static_cast<std::size_t>(catchUpMember_);
+    if (catchUpMember_ == own) continue;
+    const std::int32_t n = std::min(catchUpLeft_[m], session.socket_->DataAvailable(catchUpMember_));
+    if (n > 0) {
+      Take(session, catchUpMember_, n);
+      catchUpLeft_[m] -= n;
+    }
+    TEventPacket& packet = document.StrokeStreams[m];
+    while (packet.InStroke() || packet.Stream().Remaining() > 0) {
+      const std::int32_t before = packet.Stream().ReadPosition();
+      const TApplyResult result = document.Paper.ApplyEvent(packet, document.StrokeEngines[m]);
+      refresh |= result.needsRefresh;
+      if (!result.continues || packet.Stream().ReadPosition() == before) break;
+      if (session.clock_.NowMs() - start >= kCatchUpSliceMs) {
+        catchUpBusy_ = true;
+        break;
+      }
+    }
+    // Out of time, or the rest of this member's past has still to come. (A stroke that
+    // stays open waits for its end among the live bytes.)
+    if (catchUpBusy_ || catchUpLeft_[m] > 0) break;
+  }
+  if (catchUpMember_ >= Slots) {
+    catchingUp_ = false;
+    catchUpMember_ = 0;
+  }
+  document.LastReplayStep = session.clock_.NowMs();
+  document.Paper.EndDisplayBatch();
+  if (refresh) {
+    document.Paper.RecompositeAll();
+    ++refreshes_;
+  }
+}
+
+void TEventExchange::Take(TNetSession& session, std::int32_t member, std::int32_t limit) {
   TMySocket& socket = *session.socket_;
-  const std::int32_t n = socket.DataAvailable(member);
+  const std::int32_t n = std::min(socket.DataAvailable(member), limit);
   if (n <= 0) return;
   TMyMemory& staging = *staging_[static_cast<std::size_t>(member)];
   staging.Reserve(n);
   socket.ReadData(member, staging.WritePointer(), n);
   staging.SkipWrite(n);
+  taken_[static_cast<std::size_t>(member)] += n;
   Admit(*session.document_, member, session.layersPerMember_);
 }
 
@@ -157,11 +230,14 @@ void TEventExchange::Admit(TDrawDocument& document, std::int32_t member, std::in
     const auto length = static_cast<std::int32_t>(span.length);
     // A mask record whose coverage is malformed is dropped like one the member may not
     // perform: no copy applies it, so no history holds it.
-    if (Admissible(member, layersPerMember, staging.ReadPointer(), span.code) &&
-        TEventPacket::PayloadValid(staging.ReadPointer(), span.length)) {
-      packet.WriteBytes(staging.ReadPointer(), length);
-    } else {
+    const std::uint8_t* record = staging.ReadPointer();
+    if (!Admissible(member, layersPerMember, record, span.code) ||
+        !TEventPacket::PayloadValid(record, span.length)) {
       ++dropped_;
+    } else if (catchingUp_ && record[2] / std::max(layersPerMember, 1) == catchUpOwn_) {
+      // The past of the newcomer's own block is passed over: it resets that block itself.
+    } else {
+      packet.WriteBytes(record, length);
     }
     staging.SkipRead(length);
   }

@@ -4,12 +4,14 @@
 #include "document/draw_document.h"
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace vt {
 
+class TMySocket;
 class TNetSession;
 
 // The network steps of one idle pass of a shared drawing: the connection check, the
@@ -25,6 +27,12 @@ class TNetSession;
 // session history holds exactly what was applied and replays to the same picture. A
 // stream that reaches a code outside the record table has lost its framing for good;
 // the rest of it is discarded.
+//
+// A newcomer first catches up: the first bytes of each member's stream that the host
+// announced as the session before the join are applied at once, slot 0 (the host, whose
+// records also set the state of the others' layers) first, in slices of kCatchUpSliceMs,
+// rather than one event per replay interval. Records of that past on the newcomer's own
+// block are dropped: the newcomer resets its block itself as it joins.
 class TEventExchange {
  public:
   TEventExchange();
@@ -38,10 +46,22 @@ class TEventExchange {
   void SendOwn(TNetSession& session) { SendOwnStream(session); }
   // Forgets the streams of a previous shared drawing.
   void Reset();
+  // Newcomer: takes the catch-up the host announced, for every member but the own one.
+  void BeginCatchUp(const TMySocket& socket, std::int32_t own);
+  bool CatchingUp() const { return catchingUp_; }
+  // While catching up: whether a pass can make progress now (more applying to do, or
+  // bytes of the member it waits for have come).
+  bool CatchUpReady(const TMySocket& socket) const;
+
+  static constexpr std::uint32_t kCatchUpSliceMs = 16;
 
   std::int32_t MemberIndex() const { return memberIndex_; }
   // Bytes of a member taken from the socket but not yet whole records.
   std::int32_t Pending(std::int32_t member) const;
+  // Bytes of a member taken from the socket since the drawing began on this copy.
+  std::int64_t Taken(std::int32_t member) const {
+    return member >= 0 && member < Slots ? taken_[static_cast<std::size_t>(member)] : 0;
+  }
   bool Broken(std::int32_t member) const { return broken_[static_cast<std::size_t>(member)]; }
   // Records of other members that the gate dropped.
   std::int32_t Dropped() const { return dropped_; }
@@ -66,7 +86,9 @@ class TEventExchange {
   bool ConnectionLost(TNetSession& session);
   void ReceiveAndReplay(TNetSession& session, std::int32_t own);
   bool Advance(TNetSession& session, std::int32_t own);
-  void Take(TNetSession& session, std::int32_t member);
+  // Takes up to `limit` bytes of a member from the socket through the gate.
+  void Take(TNetSession& session, std::int32_t member, std::int32_t limit = INT32_MAX);
+  void CatchUpPass(TNetSession& session, std::int32_t own);
   void Admit(TDrawDocument& document, std::int32_t member, std::int32_t layersPerMember);
   static void UpdateHistory(TDrawDocument& document, std::int32_t own);
   void UpdateStatus(TNetSession& session, std::int32_t own);
@@ -76,6 +98,14 @@ class TEventExchange {
   std::array<std::unique_ptr<TMyMemory>, Slots> staging_;
   std::array<bool, Slots> broken_{};
   std::int32_t dropped_ = 0;
+  std::array<std::int64_t, Slots> taken_{};
+  // Newcomer: catch-up bytes of each member still to take; the member waited for; whether
+  // the last pass stopped for time rather than for want of bytes.
+  std::array<std::int32_t, Slots> catchUpLeft_{};
+  bool catchingUp_ = false;
+  std::int32_t catchUpOwn_ = -1;
+  std::int32_t catchUpMember_ = 0;
+  bool catchUpBusy_ = false;
   std::int32_t refreshes_ = 0;
   std::string status_;
 };

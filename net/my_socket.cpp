@@ -42,6 +42,8 @@ std::int32_t FixedLength(std::int32_t type) {
       return TMySocket::kHelloBytes;
     case mtMemberList:
       return TMySocket::kMemberListBytes;
+    case mtCatchUp:
+      return TMySocket::kCatchUpBytes;
     default:
       return -1;
   }
@@ -80,7 +82,31 @@ void TMySocket::ResetSession() {
     slot.Refused = false;
     slot.Connection = -1;
     slot.ChatText.clear();
+    ForgetCatchUp(slot);
   }
+  for (auto& log : log_) std::vector<std::uint8_t>().swap(log);
+  logFull_ = {};
+  catchUp_ = {};
+  catchUpKnown_ = false;
+}
+
+void TMySocket::ForgetCatchUp(TSlot& s) {
+  s.CatchUpCut = {};
+  s.CatchUpSlot = kSlotCount;
+  s.CatchUpPos = 0;
+  std::vector<std::uint8_t>().swap(s.CatchUpOut);
+  s.CatchUpOutPos = 0;
+}
+
+void TMySocket::KeepData(std::int32_t slot, const void* data, std::int32_t len) {
+  if (!isHost_ || !IsSlot(slot) || len <= 0 || logFull_[slot]) return;
+  std::vector<std::uint8_t>& log = log_[slot];
+  if (static_cast<std::int64_t>(log.size()) + len > kMaxLogBytes) {
+    logFull_[slot] = true;
+    return;
+  }
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  log.insert(log.end(), bytes, bytes + len);
 }
 
 void TMySocket::BeginSession(const std::string& userName, const std::string& password, bool host) {
@@ -142,7 +168,10 @@ std::int32_t TMySocket::SendMessage(std::int32_t type, std::int32_t destination,
 
 std::int32_t TMySocket::SendData(std::int32_t destination, const void* data, std::int32_t len) {
   if (len <= 0) return 0;
-  return SendMessage(mtData, destination, len, data);
+  const std::int32_t queued = SendMessage(mtData, destination, len, data);
+  // What the host draws for everyone is kept for newcomers, like what it relays.
+  if (destination == -1) KeepData(ownId_, data, queued);
+  return queued;
 }
 
 void TMySocket::SendMemberList() {
@@ -208,9 +237,73 @@ void TMySocket::PumpSlot(std::int32_t slot) {
     }
   } else if (EarlyPending(s)) {
     PumpCursor(s.Early, s.Connection, slot, TRoute::Newcomer);
-  } else {
+  } else if (s.CatchUpSlot >= kSlotCount || !PumpCatchUp(slot)) {
     PumpCursor(s.Send, s.Connection, slot, TRoute::Member);
   }
+}
+
+// Up to kCatchUpBatch bytes of the newcomer's catch-up; false once all of it is out, so
+// that the live messages follow in the same call.
+bool TMySocket::PumpCatchUp(std::int32_t slot) {
+  TSlot& s = slots_[slot];
+  for (std::int32_t sent = 0; sent < kCatchUpBatch;) {
+    if (s.CatchUpOutPos >= s.CatchUpOut.size() && !FillCatchUp(slot)) return false;
+    const auto n = static_cast<std::int32_t>(s.CatchUpOut.size() - s.CatchUpOutPos);
+    const std::int32_t taken = transport_->Send(s.Connection, s.CatchUpOut.data() + s.CatchUpOutPos, n);
+    if (taken <= 0) return true;
+    s.CatchUpOutPos += static_cast<std::size_t>(taken);
+    bytesSent_ += taken;
+    sent += taken;
+    if (taken < n) return true;
+  }
+  return true;
+}
+
+// The next messages of the catch-up, up to kSendBatch bytes: data in the name of the slot
+// whose log they come from, addressed to the newcomer. False when nothing is left.
+bool TMySocket::FillCatchUp(std::int32_t slot) {
+  TSlot& s = slots_[slot];
+  s.CatchUpOut.clear();
+  s.CatchUpOutPos = 0;
+  while (static_cast<std::int32_t>(s.CatchUpOut.size()) + kHeaderSize < kSendBatch) {
+    while (s.CatchUpSlot < kSlotCount && s.CatchUpPos >= s.CatchUpCut[s.CatchUpSlot]) {
+      ++s.CatchUpSlot;
+      s.CatchUpPos = 0;
+    }
+    if (s.CatchUpSlot >= kSlotCount) break;
+    const std::vector<std::uint8_t>& log = log_[s.CatchUpSlot];
+    const auto len = static_cast<std::int32_t>(
+        std::min<std::int64_t>(kMaxPayload, s.CatchUpCut[s.CatchUpSlot] - s.CatchUpPos));
+    std::uint8_t header[kHeaderSize];
+    StoreInt(header, mtData);
+    StoreInt(header + 4, s.CatchUpSlot);
+    StoreInt(header + 8, slot);
+    StoreInt(header + 12, len);
+    s.CatchUpOut.insert(s.CatchUpOut.end(), header, header + kHeaderSize);
+    const auto* from = log.data() + s.CatchUpPos;
+    s.CatchUpOut.insert(s.CatchUpOut.end(), from, from + len);
+    s.CatchUpPos += len;
+  }
+  if (!s.CatchUpOut.empty()) return true;
+  ForgetCatchUp(s);
+  return false;
+}
+
+bool TMySocket::CatchUpPending() const {
+  if (!isHost_) return false;
+  for (std::int32_t i = 1; i < kSlotCount; ++i) {
+    const TSlot& s = slots_[i];
+    if (s.Active && s.Connection >= 0 && s.Admitted && s.CatchUpSlot < kSlotCount) return true;
+  }
+  return false;
+}
+
+std::int32_t TMySocket::CatchUpBytes(std::int32_t slot) const {
+  return IsSlot(slot) ? catchUp_[static_cast<std::size_t>(slot)] : 0;
+}
+
+std::int64_t TMySocket::LogBytes(std::int32_t slot) const {
+  return IsSlot(slot) ? static_cast<std::int64_t>(log_[static_cast<std::size_t>(slot)].size()) : 0;
 }
 
 // A message addressed to the client in slot, whichever cursor takes it there.
@@ -374,8 +467,12 @@ void TMySocket::TransportAccepted(TConnection connection) {
   newcomer.Password.clear();
   newcomer.ChatText.clear();
   newcomer.Received.Clear();
-  // The newcomer receives only what is queued from now on.
+  // The newcomer receives only what is queued from now on, and what the slots hold so far
+  // as its catch-up (its own slot's former members excepted).
   newcomer.Send = newcomer.Early = {sendQueue_.End(), sendQueue_.End()};
+  ForgetCatchUp(newcomer);
+  for (std::int32_t i = 0; i < kSlotCount; ++i)
+    newcomer.CatchUpCut[i] = i == slot || logFull_[i] ? 0 : static_cast<std::int64_t>(log_[i].size());
   std::uint8_t payload[4];
   StoreInt(payload, slot);
   SendMessage(mtWelcome, slot, 4, payload);
@@ -417,6 +514,7 @@ void TMySocket::Depart(std::int32_t slot) {
   departed.Send = departed.Early = {};
   departed.AdmittedAt = 0;
   departed.Queued = 0;
+  ForgetCatchUp(departed);
   --memberCount_;
   ++leavesPending_;
   lastLeftAddress_ = departed.Address;
@@ -444,8 +542,15 @@ void TMySocket::Reject(std::int32_t slot) {
 
 void TMySocket::Admit(std::int32_t slot) {
   if (!isHost_ || slot <= 0 || !IsSlot(slot) || !slots_[slot].Active || slots_[slot].Refused) return;
-  slots_[slot].Admitted = true;
-  slots_[slot].AdmittedAt = sendQueue_.End();
+  TSlot& s = slots_[slot];
+  // The announcement goes with the join reply, before the catch-up itself.
+  std::uint8_t counts[kCatchUpBytes];
+  for (std::int32_t i = 0; i < kSlotCount; ++i) StoreInt(counts + 4 * i, static_cast<std::int32_t>(s.CatchUpCut[i]));
+  SendMessage(mtCatchUp, slot, kCatchUpBytes, counts);
+  s.CatchUpSlot = 0;
+  s.CatchUpPos = 0;
+  s.Admitted = true;
+  s.AdmittedAt = sendQueue_.End();
 }
 
 bool TMySocket::EarlyPending(const TSlot& s) {
@@ -506,7 +611,7 @@ void TMySocket::Receive(TConnection connection, TMyMemory& buffer, std::int32_t 
 }
 
 bool TMySocket::Acceptable(const THeader& header, std::int32_t slot) const {
-  if (header.Type < mtData || header.Type > mtChat) return false;
+  if (header.Type < mtData || header.Type > mtCatchUp) return false;
   if (header.Len < 0 || header.Len > kMaxPayload) return false;
   const std::int32_t fixed = FixedLength(header.Type);
   if (fixed >= 0 && header.Len != fixed) return false;
@@ -520,7 +625,8 @@ bool TMySocket::Acceptable(const THeader& header, std::int32_t slot) const {
            ((header.Type == mtHello || header.Type == mtKeepAlive) && header.Destination == 0);
   }
   if (!IsSlot(header.Sender) || header.Type == mtHello) return false;
-  return (header.Type != mtWelcome && header.Type != mtMemberList) || header.Sender == 0;
+  return (header.Type != mtWelcome && header.Type != mtMemberList && header.Type != mtCatchUp) ||
+         header.Sender == 0;
 }
 
 bool TMySocket::Parse(TMyMemory& buffer, std::int32_t slot) {
@@ -558,6 +664,12 @@ void TMySocket::Handle(const THeader& header, const std::uint8_t* payload, std::
   switch (header.Type) {
     case mtData:
       slots_[header.Sender].DataStream.WriteBytes(payload, header.Len);
+      KeepData(header.Sender, payload, header.Len);
+      break;
+    case mtCatchUp:
+      for (std::int32_t i = 0; i < kSlotCount; ++i)
+        catchUp_[static_cast<std::size_t>(i)] = std::max(LoadInt(payload + 4 * i), 0);
+      catchUpKnown_ = true;
       break;
     case mtWelcome: {
       ownId_ = LoadInt(payload);

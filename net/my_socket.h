@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vt {
 
@@ -23,6 +24,9 @@ enum TMessageType : std::int32_t {
   mtKeepAlive = 3,
   mtMemberList = 4,
   mtChat = 5,
+  // Host to a newcomer, right after its join reply: for each slot, how many bytes of that
+  // slot's data come first as the session so far (see TMySocket) before its live data.
+  mtCatchUp = 6,
 };
 
 // One copy's part in a network session, as host (slot 0, relaying for up to seven
@@ -46,6 +50,15 @@ enum TMessageType : std::int32_t {
 // a connection with more than kMaxBacklog bytes of messages for it queued are closed,
 // each with a notice to the owner.
 //
+// A newcomer sees the session from its start, not only from its join: the host keeps the
+// data of every slot as it handled it (its own broadcast data in slot 0), notes at the
+// accept how much each slot holds, and once the newcomer is admitted sends it, after the
+// join reply, a catch-up announcement (mtCatchUp: eight byte counts) and then those bytes
+// as data messages in the name of each slot, slot 0 first, before anything relayed from
+// the accept on. Each slot's data thus reaches the newcomer whole and in order; the
+// counts tell it which of the first bytes are the past. A slot's own earlier occupants
+// are left out: the newcomer resets that block of layers itself.
+//
 // Callbacks run inside the socket's handlers; they may call the socket but must not
 // destroy it.
 class TMySocket : private TTransportEvents {
@@ -56,6 +69,12 @@ class TMySocket : private TTransportEvents {
   static constexpr std::int32_t kFieldBytes = 16;
   static constexpr std::int32_t kHelloBytes = 2 * kFieldBytes;
   static constexpr std::int32_t kMemberListBytes = kSlotCount * 2 * kFieldBytes;
+  static constexpr std::int32_t kCatchUpBytes = kSlotCount * 4;
+  // What the host keeps of one slot's data for newcomers. A slot that outgrows it stops
+  // being kept, and later newcomers get none of it (only its live data).
+  static constexpr std::int64_t kMaxLogBytes = std::int64_t{1} << 30;
+  // Catch-up bytes handed to one connection per Pump at most.
+  static constexpr std::int32_t kCatchUpBatch = 262144;
   // A chat line is taken from a zero-filled 1024-byte buffer: at most 1023 bytes of text.
   static constexpr std::int32_t kMaxChatBytes = 1023;
   static constexpr std::uint32_t kKeepAliveMs = 30000;
@@ -171,6 +190,14 @@ class TMySocket : private TTransportEvents {
   std::uint16_t ListenPort() const { return transport_->ListenPort(); }
   // Bytes queued that some connection has still to send.
   std::int32_t SendQueueSize() const;
+  // Host: some newcomer has catch-up data still to be sent.
+  bool CatchUpPending() const;
+  // Client: whether the host's catch-up announcement has come, and how many of the first
+  // bytes of a slot's data it announced as the session before this copy joined.
+  bool CatchUpKnown() const { return catchUpKnown_; }
+  std::int32_t CatchUpBytes(std::int32_t slot) const;
+  // Host: bytes of a slot's data kept for newcomers.
+  std::int64_t LogBytes(std::int32_t slot) const;
   // Bytes the send queue holds in memory.
   std::int64_t SendQueueHeld() const { return sendQueue_.Held(); }
 
@@ -216,6 +243,14 @@ class TMySocket : private TTransportEvents {
     std::string Name;
     std::string Password;
     std::string ChatText;
+    // Host: this newcomer's catch-up: for each slot, the length of the slot's log at the
+    // accept; the slot and log position sent next (CatchUpSlot == kSlotCount: nothing to
+    // send); a batch of messages taken in part by the transport.
+    std::array<std::int64_t, kSlotCount> CatchUpCut{};
+    std::int32_t CatchUpSlot = kSlotCount;
+    std::int64_t CatchUpPos = 0;
+    std::vector<std::uint8_t> CatchUpOut;
+    std::size_t CatchUpOutPos = 0;
   };
 
   void TransportAccepted(TConnection connection) override;
@@ -241,6 +276,11 @@ class TMySocket : private TTransportEvents {
   void Depart(std::int32_t slot);
   void Fail();
   void PumpSlot(std::int32_t slot);
+  // Host: sends the next catch-up bytes; false once the catch-up is complete.
+  bool PumpCatchUp(std::int32_t slot);
+  bool FillCatchUp(std::int32_t slot);
+  static void ForgetCatchUp(TSlot& s);
+  void KeepData(std::int32_t slot, const void* data, std::int32_t len);
   static bool ForSlot(const std::uint8_t* header, std::int32_t slot);
   void Enqueue(const void* part1, std::int32_t n1, const void* part2, std::int32_t n2);
   // An admitted client's early cursor still has to finish.
@@ -280,6 +320,12 @@ class TMySocket : private TTransportEvents {
   std::int64_t bytesReceived_ = 0;
   TSendQueue sendQueue_;
   TMyMemory receiveBuffer_{kQueueBytes};
+  // Host: every slot's data as handled, for newcomers; a slot past kMaxLogBytes stops.
+  std::array<std::vector<std::uint8_t>, kSlotCount> log_;
+  std::array<bool, kSlotCount> logFull_{};
+  // Client: the host's catch-up announcement.
+  std::array<std::int32_t, kSlotCount> catchUp_{};
+  bool catchUpKnown_ = false;
   std::function<void()> onChat_;
   std::function<void()> onChange_;
   std::function<void(const TNotice&)> onNotice_;

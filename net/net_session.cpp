@@ -354,7 +354,10 @@ void TNetSession::ClientTimerStep() {
       if (socket_->DataAvailable(0) >= kJoinReplyBytes && ReadJoinReply()) joinStep_ = 2;
       break;
     default:
+      // The host announces the catch-up right behind its reply.
+      if (!socket_->CatchUpKnown()) break;
       BuildSharedPaper(socket_->OwnId());
+      exchange_.BeginCatchUp(*socket_, socket_->OwnId());
       joinStep_ = 0;
       ownBytesSent_ = 0;
       netPhase_ = npRunning;
@@ -468,16 +471,17 @@ void TNetSession::EndSession() {
 bool TNetSession::ExchangePending() const {
   if (!document_ || document_->Paper.NetMode != 1 || !socket_) return false;
   if (!isHost_ && socket_->State() != ssReady) return true;
-  if (socket_->SendQueueSize() != 0) return true;
+  if (socket_->SendQueueSize() != 0 || socket_->CatchUpPending()) return true;
   const TDrawDocument& document = *document_;
   const std::int32_t own = netPhase_ == npRunning ? document.OwnSlot() : 0;
+  const TEventPacket& ownPacket = document.StrokeStreams[static_cast<std::size_t>(own)];
+  if (netPhase_ == npRunning && !ownPacket.InStroke() && ownPacket.Stream().WritePosition() != ownBytesSent_)
+    return true;
+  // Catching up, only the member whose past comes next counts.
+  if (exchange_.CatchingUp()) return exchange_.CatchUpReady(*socket_);
   for (std::int32_t i = 0; i < TDrawDocument::Slots; ++i) {
+    if (i == own) continue;
     const TEventPacket& packet = document.StrokeStreams[static_cast<std::size_t>(i)];
-    if (i == own) {
-      if (netPhase_ == npRunning && !packet.InStroke() && packet.Stream().WritePosition() != ownBytesSent_)
-        return true;
-      continue;
-    }
     if (socket_->DataAvailable(i) > 0 || packet.InStroke() || packet.Stream().Remaining() > 0) return true;
   }
   return false;

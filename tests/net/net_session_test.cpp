@@ -372,6 +372,106 @@ TEST_F(NetSessionTest, HostDrawingThroughAJoinKeepsItsStreamWhole) {
   CloseAndCheckHistories({&two, &one, &host}, "join", expected);
 }
 
+// Records a layer command into a member's own stream, as the layer window does.
+void LayerCommand(TNetMember& member, TEventKind kind, std::int32_t layer, std::uint8_t value) {
+  TDrawDocument& document = *member.Document();
+  TEventArgs args;
+  args.layer = static_cast<std::uint8_t>(layer);
+  args.value = value;
+  document.Paper.Command(document.OwnStream(), document.StrokeEngines[static_cast<std::size_t>(document.OwnSlot())],
+                         kind, args);
+}
+
+// A newcomer sees what was drawn before it came: the members' strokes, a departed
+// member's block, layer modes and opacities, while the others go on drawing.
+TEST_F(NetSessionTest, LateNewcomerEndsWithTheHostsPicture) {
+  TNetMember& host = world.Host(Params(4, 2, ""));
+  TNetMember& one = JoinClient("ONE", "");
+  TNetMember& two = JoinClient("TWO", "");
+  TNetMember& three = JoinClient("THREE", "");
+  host.Artist = std::make_unique<THeadlessArtist>(TArtistParams{60, 10, 1, 1, 11});
+  one.Artist = std::make_unique<THeadlessArtist>(TArtistParams{50, 10, 1, 1, 12});
+  two.Artist = std::make_unique<THeadlessArtist>(TArtistParams{50, 10, 1, 1, 13});
+  three.Artist = std::make_unique<THeadlessArtist>(TArtistParams{40, 10, 1, 1, 14});
+  ASSERT_TRUE(world.RunUntil([&] { return world.Drained(); }));
+  LayerCommand(host, TEventKind::LayerOpacity, 1, 90);
+  LayerCommand(two, TEventKind::LayerType, 4, 1);
+  LayerCommand(two, TEventKind::LayerOpacity, 5, 140);
+  LayerCommand(three, TEventKind::LayerVisible, 7, 0);
+  ASSERT_TRUE(world.RunUntil([&] { return world.Drained(); }));
+  // ONE leaves (its slot goes to the newcomer, which clears that block) and TWO leaves
+  // (its drawing stays on every copy).
+  one.Session.CloseSharedDrawing();
+  two.Session.CloseSharedDrawing();
+  ASSERT_TRUE(world.RunUntil([&] { return host.Session.Socket()->MemberCount() == 2; }));
+  // The byte counts of the departed are gone: settle by what the copies still hold.
+  auto settled = [&] {
+    for (TNetMember* member : {&host, &three}) {
+      if (member->Artist && !member->Artist->Done()) return false;
+      if (!member->Session.Socket() || member->Session.ExchangePending()) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(world.RunUntil(settled));
+
+  host.Artist = std::make_unique<THeadlessArtist>(TArtistParams{8, 10, 1, 1, 21});
+  three.Artist = std::make_unique<THeadlessArtist>(TArtistParams{8, 10, 1, 1, 22});
+  TNetMember& late = world.Client(kPort, "LATE", "");
+  ASSERT_TRUE(world.RunUntil([&] { return late.Document() != nullptr; }));
+  EXPECT_EQ(late.OwnMember(), 1);
+  EXPECT_GT(late.Session.Socket()->CatchUpBytes(0), 0);
+  EXPECT_EQ(late.Session.Socket()->CatchUpBytes(1), 0);
+  late.Artist = std::make_unique<THeadlessArtist>(TArtistParams{5, 10, 1, 1, 23});
+  auto quiet = [&] {
+    for (TNetMember* member : {&host, &three, &late}) {
+      if (member->Artist && !member->Artist->Done()) return false;
+      if (member->Session.ExchangePending()) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(world.RunUntil(quiet));
+  world.RunRounds(200);
+  ASSERT_TRUE(world.RunUntil(quiet));
+  EXPECT_FALSE(late.Session.Exchange().CatchingUp());
+
+  const auto expected = Picture(host);
+  EXPECT_FALSE(LayerBlank(late.Document()->Paper, 4)) << "the departed member's drawing";
+  for (TNetMember* member : {&three, &late}) {
+    const TLayerMng& layers = *member->Document()->Paper.LayerManager;
+    EXPECT_EQ(layers.LayerAt(1).Opacity, 90);
+    EXPECT_EQ(layers.LayerAt(4).Mode, 1);
+    EXPECT_EQ(layers.LayerAt(5).Opacity, 140);
+    EXPECT_FALSE(layers.LayerAt(7).Visible);
+    EXPECT_EQ(member->Session.Exchange().Dropped(), 0);
+    EXPECT_EQ(Picture(*member), expected);
+  }
+  CloseAndCheckHistories({&late, &three, &host}, "late", expected);
+}
+
+// Accepted while a member's long stroke is on its way, the newcomer gets the first part
+// of that record as the past and the rest live, and replays it whole.
+TEST_F(NetSessionTest, NewcomerAcceptedInsideALongRecordReplaysItWhole) {
+  TNetMember& host = world.Host(Params(3, 1, ""));
+  TNetMember& one = JoinClient("ONE", "");
+  ASSERT_TRUE(world.RunUntil([&] { return world.Drained(); }));
+  TDrawDocument& theirs = *one.Document();
+  TStroke brush;
+  brush.SetLayer(1);
+  brush.SetWIDTH(4);
+  const std::int32_t before = theirs.OwnStream().Stream().Size();
+  test::DrawRecordedStroke(theirs.Paper, theirs.OwnStream(), brush, test::Wave(5, 60, 5000, 0));
+  ASSERT_GT(theirs.OwnStream().Stream().Size() - before, 4 * TMySocket::kMaxPayload);
+  world.RunRounds(2);
+  TNetMember& late = world.Client(kPort, "LATE", "");
+  ASSERT_TRUE(world.RunUntil([&] { return late.Document() != nullptr; }));
+  const std::int32_t past = late.Session.Socket()->CatchUpBytes(1);
+  EXPECT_GT(past, before);
+  EXPECT_LT(past, theirs.OwnStream().Stream().Size()) << "the accept came inside the record";
+  ASSERT_TRUE(world.RunUntil([&] { return world.Drained() && !late.Session.Exchange().CatchingUp(); }));
+  EXPECT_FALSE(LayerBlank(late.Document()->Paper, 1));
+  EXPECT_EQ(Picture(late), Picture(host));
+}
+
 struct TIntruder {
   const char* name;
   const char* password;  // nullptr: never says hello

@@ -71,8 +71,8 @@ class TNetWorld {
   TNetMember& Add() {
     TNetEnvironment environment;
     environment.MakeTransport = factory_;
-    environment.Clock = &Clock;
-    environment.DeferDisplay = true;
+    environment.Clock = MemberClock != nullptr ? MemberClock : &Clock;
+    environment.DeferDisplay = DeferDisplay;
     Members.push_back(std::make_unique<TNetMember>(std::move(environment)));
     return *Members.back();
   }
@@ -178,6 +178,10 @@ class TNetWorld {
   }
 
   TFakeClock Clock{1000};
+  // For members added from now on: their own clock in place of the stepped one, and
+  // whether they keep a display composite (a copy that shows the paper does).
+  TMsClock* MemberClock = nullptr;
+  bool DeferDisplay = true;
   std::vector<std::unique_ptr<TNetMember>> Members;
   // With TimeMembers, the processor time each member's idle passes and artist took: what
   // that copy of the program would spend on its own.

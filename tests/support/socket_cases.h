@@ -156,22 +156,33 @@ TYPED_TEST_P(SocketSessionCases, RelayToOneSlotAndToAllButTheSender) {
   ASSERT_TRUE(this->WaitForData({&a, &b, &c}, 0, 30));
 }
 
-TYPED_TEST_P(SocketSessionCases, LateClientNeverReceivesEarlierMessages) {
+// A newcomer receives each slot's data from the start of the session, announced as the
+// past, then what follows live; what was addressed to one member only is not part of it.
+TYPED_TEST_P(SocketSessionCases, LateClientReceivesThePastThenTheLiveData) {
   ASSERT_TRUE(this->harness_.Join("A"));
   const std::vector<std::uint8_t> early(64, 1);
+  const std::vector<std::uint8_t> privy(8, 7);
   const std::vector<std::uint8_t> late(16, 2);
   this->harness_.Client(0).SendData(-1, early.data(), 64);
   this->Host().SendData(-1, early.data(), 64);
+  this->Host().SendData(1, privy.data(), 8);
   ASSERT_TRUE(this->WaitForData({&this->Host()}, 1, 64));
   ASSERT_TRUE(this->harness_.Join("B"));
   this->harness_.Client(0).SendData(-1, late.data(), 16);
   this->Host().SendData(-1, late.data(), 16);
   TMySocket& b = this->harness_.Client(1);
-  ASSERT_TRUE(this->WaitForData({&b}, 1, 16));
-  ASSERT_TRUE(this->WaitForData({&b}, 0, 16));
+  ASSERT_TRUE(this->WaitForData({&b}, 1, 80));
+  ASSERT_TRUE(this->WaitForData({&b}, 0, 80));
   this->harness_.RunRounds(20);
-  EXPECT_EQ(this->Take(b, 1), late);
-  EXPECT_EQ(this->Take(b, 0), late);
+  ASSERT_TRUE(b.CatchUpKnown());
+  EXPECT_EQ(b.CatchUpBytes(0), 64);
+  EXPECT_EQ(b.CatchUpBytes(1), 64);
+  EXPECT_EQ(b.CatchUpBytes(b.OwnId()), 0);
+  std::vector<std::uint8_t> whole = early;
+  whole.insert(whole.end(), late.begin(), late.end());
+  EXPECT_EQ(this->Take(b, 1), whole);
+  EXPECT_EQ(this->Take(b, 0), whole);
+  EXPECT_FALSE(this->Host().CatchUpPending());
 }
 
 TYPED_TEST_P(SocketSessionCases, EighthConnectionIsRefusedAndMemberCountStaysEight) {
@@ -265,7 +276,7 @@ TYPED_TEST_P(SocketSessionCases, MalformedHeaderClosesOnlyItsConnection) {
 }
 
 REGISTER_TYPED_TEST_SUITE_P(SocketSessionCases, MessagesSplitAcrossReadsOrSharingOneReadParseAlike,
-                            RelayToOneSlotAndToAllButTheSender, LateClientNeverReceivesEarlierMessages,
+                            RelayToOneSlotAndToAllButTheSender, LateClientReceivesThePastThenTheLiveData,
                             EighthConnectionIsRefusedAndMemberCountStaysEight, JoinBusyRefusesUntilItExpires,
                             ChatLineIsReplacedAndCut, SendDataQueuesAtMost4080Bytes,
                             MalformedHeaderClosesOnlyItsConnection);

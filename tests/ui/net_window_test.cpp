@@ -334,6 +334,39 @@ TEST(NetWindowTest, ChatLinesReachTheOthersAndAnEmptyLineSendsNothing) {
 
 // With two members and nobody drawing the update pass stops: socket reports and the join
 // timer wake the program, nothing else does.
+// A copy that joins after two hundred strokes shows the picture everyone else sees: on
+// its screen as soon as it has caught up, and in the paper it goes on drawing on.
+TEST(NetWindowTest, ANewcomerAfterTwoHundredStrokesShowsTheSamePicture) {
+  TCopy host, first, late;
+  host.Host(0, 3);
+  ASSERT_TRUE(WaitFor([&] { return host.Shared() != nullptr; }));
+  first.Join(host.Port(), "ANN");
+  ASSERT_TRUE(WaitFor([&] {
+    return first.Shared() != nullptr && host.Log().contains("ANN(127.0.0.1) が入場。現在2人。");
+  }));
+  for (int i = 0; i < 100; ++i) {
+    // Short strokes: the other copy replays them one event per replay interval.
+    host.Stroke(2 + i % 97, 4 + i, 12 + i % 97 + i % 7);
+    first.Stroke(40 + i % 89, 110 - i, 50 + i % 89 + i % 5);
+  }
+  ASSERT_TRUE(WaitFor([&] { return Settled({&host, &first}); }, 30000));
+  late.Join(host.Port(), "BEN");
+  ASSERT_TRUE(WaitFor([&] { return late.Log().contains("<接続完了>"); })) << late.Log().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return Settled({&host, &first, &late}); }, 30000));
+  EXPECT_FALSE(late.Net().Session().Exchange().CatchingUp());
+  // What the window shows, before any full recomposite.
+  const std::vector<std::uint32_t> shown = Pixels(late.Document()->Paper.Composite);
+  const std::vector<std::uint32_t> picture = Picture(host);
+  EXPECT_FALSE(Blank(picture));
+  EXPECT_EQ(shown, picture);
+  late.Stroke(10, 60, 150);
+  host.Stroke(10, 70, 150);
+  ASSERT_TRUE(WaitFor([&] { return Settled({&host, &first, &late}); }));
+  const std::vector<std::uint32_t> after = Picture(host);
+  EXPECT_EQ(Picture(first), after);
+  EXPECT_EQ(Picture(late), after);
+}
+
 TEST(NetWindowTest, AnIdleSharedPaperRunsNoUpdatePasses) {
   TCopy host, member;
   host.Host(0, 2);
