@@ -33,6 +33,9 @@ inline constexpr TUiText ReplayRunning{"インポートファイル再生中", "
 inline constexpr TUiText LayerCaptionPrefix{"レイヤ/ 使用メモリ ", "Layer/ used memory "};
 inline constexpr TUiText QuitQuestion{"アプリケーションを終了しますか？",
                                       "Are you ready to close application?"};
+inline constexpr TUiText NetHostLost{"サーバが落ちたので切断します。",
+                                     "The host has gone away: the shared drawing ends."};
+inline constexpr TUiText NetHistorySaved{"イベントデータを保存しました。", "Saved the event data."};
 inline constexpr TUiText ImageSaved{"画像を保存しました", "Saved image."};
 inline constexpr TUiText EventsExported{"イベントファイルのエクスポートをしました。", "Exported event file."};
 inline constexpr TUiText DangerousData{"危険なデータなのでインポートを中止します！",

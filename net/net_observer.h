@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/ui_text.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,7 +32,8 @@ class TNetObserver {
   virtual void SharedPaperClosing(TDrawDocument& document) { (void)document; }
 
   // An information box with the given text.
-  virtual void Inform(const std::string& text) { (void)text; }
+  // A message box in the interface language.
+  virtual void Inform(const TUiText& text) { (void)text; }
   // The save offer at the end of a shared drawing: a file name for the session history,
   // or empty to save nothing.
   virtual std::string AskHistoryFile() { return {}; }

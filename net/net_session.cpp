@@ -507,7 +507,7 @@ void TNetSession::CloseSharedDrawing() {
   }
   TDrawDocument& document = *document_;
   if (document.Paper.NetMode == 1 || netPhase_ == npLost) {
-    if (netPhase_ == npLost) observer_.Inform("サーバが落ちたので切断します。");
+    if (netPhase_ == npLost) observer_.Inform(txt::NetHostLost);
     if (isHost_) {
       Log("<サーバ切断>");
       observer_.NotifyLobby(kLobbyHostEnded);
@@ -520,7 +520,7 @@ void TNetSession::CloseSharedDrawing() {
     if (!fileName.empty()) {
       document.MergedStream.WriteEnd();
       if (document.MergedStream.ExportEventFile(fileName)) {
-        observer_.Inform("イベントデータを保存しました。");
+        observer_.Inform(txt::NetHistorySaved);
       } else {
         observer_.HistorySaveFailed(fileName);
       }

@@ -314,7 +314,7 @@ void TNetWindow::SharedWindowClosing(TDrawWindow& window) {
   sharedWindow_ = nullptr;
 }
 
-void TNetWindow::Inform(const std::string& text) { main_.Message(TMessageKind::Information, FromUtf8(text)); }
+void TNetWindow::Inform(const TUiText& text) { main_.Message(TMessageKind::Information, main_.Texts().Text(text)); }
 
 std::string TNetWindow::AskHistoryFile() {
   return Utf8(main_.AskFileName(TFileDialogKind::SaveEvents, QString(), QString()));

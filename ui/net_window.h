@@ -67,7 +67,7 @@ class TNetWindow : public TToolWindow, private TNetObserver {
   void ControlsLocked(bool locked) override;
   void SharedPaperOpened(TDrawDocument& document) override;
   void SharedPaperClosing(TDrawDocument& document) override;
-  void Inform(const std::string& text) override;
+  void Inform(const TUiText& text) override;
   std::string AskHistoryFile() override;
   void HistorySaveFailed(const std::string& fileName) override;
 

@@ -147,7 +147,7 @@ class TConsoleObserver : public TNetObserver {
       : out_(out), options_(options), clock_(clock) {}
 
   void Log(const std::string& line) override { out_ << line << "\n" << std::flush; }
-  void Inform(const std::string& text) override { out_ << text << "\n" << std::flush; }
+  void Inform(const TUiText& text) override { out_ << text.ja << "\n" << std::flush; }
   void StatusChanged(const std::string& caption) override {
     status_ = caption;
     const std::uint32_t now = clock_.NowMs();

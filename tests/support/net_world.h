@@ -24,7 +24,7 @@ class TRecordingObserver : public TNetObserver {
   void Log(const std::string& line) override { LogLines.push_back(line); }
   void MembersChanged(const std::vector<std::string>& lines) override { MemberLines = lines; }
   void StatusChanged(const std::string& caption) override { Status = caption; }
-  void Inform(const std::string& text) override { Events.push_back("inform:" + text); }
+  void Inform(const TUiText& text) override { Events.push_back(std::string("inform:") + text.ja); }
   std::string AskHistoryFile() override {
     Events.push_back("ask");
     return HistoryFile;

@@ -394,6 +394,8 @@ TEST(NetWindowTest, AnIdleSharedPaperRunsNoUpdatePasses) {
 TEST(NetWindowTest, TheHostEndingTheDrawingEndsItEverywhereWithTheSaveOffer) {
   QTemporaryDir folder;
   TCopy host(folder.filePath("host.wpe")), member(folder.filePath("member.wpe"));
+  // The member reads its messages in English; the log lines stay as they are.
+  member.main->findChild<QAction*>("EnglishItem")->trigger();
   host.Host(0, 2);
   ASSERT_TRUE(WaitFor([&] { return host.Shared() != nullptr; }));
   member.Join(host.Port(), "ANN");
@@ -409,7 +411,8 @@ TEST(NetWindowTest, TheHostEndingTheDrawingEndsItEverywhereWithTheSaveOffer) {
   EXPECT_TRUE(host.messages.contains("イベントデータを保存しました。"));
 
   ASSERT_TRUE(WaitFor([&] { return member.Shared() == nullptr; }));
-  EXPECT_EQ(member.messages.value(0), "サーバが落ちたので切断します。");
+  EXPECT_EQ(member.messages.value(0), "The host has gone away: the shared drawing ends.");
+  EXPECT_TRUE(member.messages.contains("Saved the event data."));
   EXPECT_EQ(member.asked.mid(0, 2), QStringList({"message", "save"}));
   EXPECT_TRUE(member.Find<QPushButton>("ButtonConnect")->isEnabled());
 
