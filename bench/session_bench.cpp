@@ -31,6 +31,17 @@ double Ms(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
+// A host on any free port for kMembers with two layers each, on a square paper.
+THostParams HostParams(std::int32_t side) {
+  THostParams params;
+  params.Port = 0;
+  params.MaxMembers = kMembers;
+  params.LayersPerMember = 2;
+  params.Width = side;
+  params.Height = side;
+  return params;
+}
+
 // Bytes this copy has received from others but not yet replayed.
 std::int64_t Backlog(TNetMember& member) {
   TDrawDocument* document = member.Document();
@@ -80,13 +91,7 @@ void BM_FourMembersDraw500StrokesEach(benchmark::State& state, bool overTcp) {
           else
             network.Deliver();
         });
-    THostParams params;
-    params.Port = 0;
-    params.MaxMembers = kMembers;
-    params.LayersPerMember = 2;
-    params.Width = kSide;
-    params.Height = kSide;
-    TNetMember& host = world.Host(params);
+    TNetMember& host = world.Host(HostParams(kSide));
     const std::uint16_t port = host.Session.Socket()->ListenPort();
     for (std::int32_t i = 1; i < kMembers; ++i) {
       world.Client(port, std::string("M").append(std::to_string(i)), "");
@@ -151,13 +156,7 @@ void BM_NewcomerCatchesUpOnFiveThousandStrokes(benchmark::State& state) {
   for (auto _ : state) {
     TNetWorld world([] { return std::make_unique<TQtTransport>(true); },
                     [] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
-    THostParams params;
-    params.Port = 0;
-    params.MaxMembers = kMembers;
-    params.LayersPerMember = 2;
-    params.Width = kSessionSide;
-    params.Height = kSessionSide;
-    TNetMember& host = world.Host(params);
+    TNetMember& host = world.Host(HostParams(kSessionSide));
     const std::uint16_t port = host.Session.Socket()->ListenPort();
     TNetMember& member = world.Client(port, "M1", "");
     if (!world.RunUntil([&] { return world.Joined(); }, std::chrono::seconds(30))) {

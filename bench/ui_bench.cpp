@@ -785,15 +785,9 @@ void RunEventLoop(int ms) {
   loop.exec();
 }
 
-// The program with one freshly opened document and nothing happening: the event loop runs
-// for 10 s and the process's CPU time is measured around it.
-void BM_IdleCpu(benchmark::State& state) {
-  rigs.Drop();
-  if (std::string problem = EnsureWindow(); !problem.empty()) {
-    state.SkipWithError(problem.c_str());
-    return;
-  }
-  RunEventLoop(500);
+// The event loop left to itself for kIdleMs per iteration: the process's CPU time as a
+// percentage of one core and its context switches per second.
+void MeasureIdle(benchmark::State& state, double& cpuPercent, double& wakeupsPerSecond) {
   double cpu = 0, wall = 0;
   std::int64_t switches = 0;
   for (auto _ : state) {
@@ -805,10 +799,22 @@ void BM_IdleCpu(benchmark::State& state) {
     cpu += CpuSeconds() - cpu0;
     switches += ContextSwitches() - switches0;
   }
-  figures.idleCpuPercent = 100.0 * cpu / wall;
-  figures.idleWakeupsPerSecond = static_cast<double>(switches) / wall;
-  state.counters["cpu%"] = figures.idleCpuPercent;
-  state.counters["wakeups/s"] = figures.idleWakeupsPerSecond;
+  cpuPercent = 100.0 * cpu / wall;
+  wakeupsPerSecond = static_cast<double>(switches) / wall;
+  state.counters["cpu%"] = cpuPercent;
+  state.counters["wakeups/s"] = wakeupsPerSecond;
+}
+
+// The program with one freshly opened document and nothing happening: the event loop runs
+// for 10 s and the process's CPU time is measured around it.
+void BM_IdleCpu(benchmark::State& state) {
+  rigs.Drop();
+  if (std::string problem = EnsureWindow(); !problem.empty()) {
+    state.SkipWithError(problem.c_str());
+    return;
+  }
+  RunEventLoop(500);
+  MeasureIdle(state, figures.idleCpuPercent, figures.idleWakeupsPerSecond);
   rigs.Drop();
 }
 
@@ -855,21 +861,7 @@ void BM_IdleCpuSharedDrawing(benchmark::State& state) {
     m->ChooseSchedule();
   }
   RunEventLoop(2000);
-  double cpu = 0, wall = 0;
-  std::int64_t switches = 0;
-  for (auto _ : state) {
-    const double cpu0 = CpuSeconds();
-    const std::int64_t switches0 = ContextSwitches();
-    const auto start = TClock::now();
-    RunEventLoop(kIdleMs);
-    wall += Seconds(TClock::now() - start);
-    cpu += CpuSeconds() - cpu0;
-    switches += ContextSwitches() - switches0;
-  }
-  figures.sharedIdleCpuPercent = 100.0 * cpu / wall;
-  figures.sharedIdleWakeupsPerSecond = static_cast<double>(switches) / wall;
-  state.counters["cpu%"] = figures.sharedIdleCpuPercent;
-  state.counters["wakeups/s"] = figures.sharedIdleWakeupsPerSecond;
+  MeasureIdle(state, figures.sharedIdleCpuPercent, figures.sharedIdleWakeupsPerSecond);
   bench::EndProgram(member);
   bench::EndProgram(host);
 }

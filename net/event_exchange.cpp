@@ -176,17 +176,8 @@ void TEventExchange::CatchUpPass(TNetSession& session, std::int32_t own) {
       Take(session, catchUpMember_, n);
       catchUpLeft_[m] -= n;
     }
-    TEventPacket& packet = document.StrokeStreams[m];
-    while (packet.InStroke() || packet.Stream().Remaining() > 0) {
-      const std::int32_t before = packet.Stream().ReadPosition();
-      const TApplyResult result = document.Paper.ApplyEvent(packet, document.StrokeEngines[m]);
-      refresh |= result.needsRefresh;
-      if (!result.continues || packet.Stream().ReadPosition() == before) break;
-      if (session.clock_.NowMs() - start >= kCatchUpSliceMs) {
-        catchUpBusy_ = true;
-        break;
-      }
-    }
+    catchUpBusy_ = !ApplyWhole(document, catchUpMember_, refresh,
+                               [&] { return session.clock_.NowMs() - start >= kCatchUpSliceMs; });
     // Out of time, or the rest of this member's past has still to come. (A stroke that
     // stays open waits for its end among the live bytes.)
     if (catchUpBusy_ || catchUpLeft_[m] > 0) break;
@@ -201,6 +192,22 @@ void TEventExchange::CatchUpPass(TNetSession& session, std::int32_t own) {
     document.Paper.RecompositeAll();
     ++refreshes_;
   }
+}
+
+// Applies a member's records until its stream ends or stalls (true), or until `late`
+// says the time is up (false). Every step reads at least one whole record or stops.
+bool TEventExchange::ApplyWhole(TDrawDocument& document, std::int32_t member, bool& refresh,
+                                const std::function<bool()>& late) {
+  const auto m = static_cast<std::size_t>(member);
+  TEventPacket& packet = document.StrokeStreams[m];
+  while (packet.InStroke() || packet.Stream().Remaining() > 0) {
+    const std::int32_t before = packet.Stream().ReadPosition();
+    const TApplyResult result = document.Paper.ApplyEvent(packet, document.StrokeEngines[m]);
+    refresh |= result.needsRefresh;
+    if (!result.continues || packet.Stream().ReadPosition() == before) break;
+    if (late()) return false;
+  }
+  return true;
 }
 
 void TEventExchange::Take(TNetSession& session, std::int32_t member, std::int32_t limit) {
@@ -256,15 +263,7 @@ void TEventExchange::Drain(TNetSession& session) {
   for (std::int32_t i = 0; i < Slots; ++i) {
     if (i == own) continue;
     if (session.socket_) Take(session, i);
-    const auto m = static_cast<std::size_t>(i);
-    TEventPacket& packet = document.StrokeStreams[m];
-    // Every step reads at least one whole record or stops: the loop ends with the stream.
-    while (packet.InStroke() || packet.Stream().Remaining() > 0) {
-      const std::int32_t before = packet.Stream().ReadPosition();
-      const TApplyResult result = document.Paper.ApplyEvent(packet, document.StrokeEngines[m]);
-      refresh |= result.needsRefresh;
-      if (!result.continues || packet.Stream().ReadPosition() == before) break;
-    }
+    ApplyWhole(document, i, refresh, [] { return false; });
   }
   if (refresh) {
     document.Paper.RecompositeAll();

@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -89,6 +90,8 @@ class TEventExchange {
   // Takes up to `limit` bytes of a member from the socket through the gate.
   void Take(TNetSession& session, std::int32_t member, std::int32_t limit = INT32_MAX);
   void CatchUpPass(TNetSession& session, std::int32_t own);
+  static bool ApplyWhole(TDrawDocument& document, std::int32_t member, bool& refresh,
+                         const std::function<bool()>& late);
   void Admit(TDrawDocument& document, std::int32_t member, std::int32_t layersPerMember);
   static void UpdateHistory(TDrawDocument& document, std::int32_t own);
   void UpdateStatus(TNetSession& session, std::int32_t own);
