@@ -358,11 +358,15 @@ void TDrawWindow::CentreScrollBars() {
                 maxV / 2 - static_cast<std::int32_t>(paper.Height() * z) / 2 - 32};
 }
 
-void TDrawWindow::PlaceForNewPaper() {
+void TDrawWindow::PlaceForNewPaper(bool composited) {
   FitToPaper();
   CentreScrollBars();
   RebuildCaption();
-  FullRedraw();
+  if (composited) {
+    Refresh();
+  } else {
+    FullRedraw();
+  }
   host_.PaperReplaced(*this);
 }
 

@@ -84,8 +84,9 @@ class TDrawWindow : public QWidget {
   void FullRefresh(bool fitAndCentre);
   void RebuildCaption();
   // Fits the window to the paper (unless maximised) and puts the paper's top-left corner
-  // 32 pixels inside the view.
-  void PlaceForNewPaper();
+  // 32 pixels inside the view. A paper whose composite and preview are already built
+  // (decoded in the background) is shown as it is, without building them again.
+  void PlaceForNewPaper(bool composited = false);
   // Sizes the window's client area to the view's FitWindow size.
   void FitToPaper();
   void CentreScrollBars();

@@ -28,6 +28,13 @@ std::string Utf8(const QString& s) { return s.toUtf8().toStdString(); }
 
 QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 
+// The composite and the preview of a paper no window shows yet, built where it was
+// decoded.
+void Composite(TPaper& paper) {
+  paper.RecompositeAll();
+  paper.UpdatePreview();
+}
+
 }  // namespace
 
 TFileCommands::TFileCommands(TVTMain& main) : main_(main), recent_(main.Settings()) {}
@@ -142,32 +149,32 @@ bool TFileCommands::ImportEvents(const QString& path, float scale) {
 }
 
 bool TFileCommands::OpenNative(const QString& path) {
-  if (!main_.FileStore().Exists(Utf8(path))) {
+  const std::string file = Utf8(path);
+  if (!main_.FileStore().Exists(file)) {
     main_.Message(TMessageKind::Error, Text(txt::FileNotFound));
     return false;
   }
-  std::vector<std::uint8_t> bytes;
-  bool read = false;
-  RunInBackground(&main_, Text(txt::ProgressOpening) + " " + QFileInfo(path).fileName(),
-                  [&] { read = main_.FileStore().ReadAll(Utf8(path), kMaxNativeFileBytes, bytes); });
-  TWaitCursor busy;
-  TDrawWindow* window = main_.NewDrawWindow();
-  TDrawDocument& doc = window->Document();
-  const TLoadOutcome outcome =
-      read ? DecodeNative(bytes, doc.Paper, doc.StrokeStreams[0], Utf8(path)) : TLoadOutcome::NotFound;
+  // Read, decoded and composited away from the window's thread into a document no window
+  // shows yet, so the windows keep repainting meanwhile; a window opens only for a file
+  // that was taken, and shows the document as it is.
+  auto document = std::make_shared<TDrawDocument>();
+  TLoadOutcome outcome = TLoadOutcome::NotFound;
+  RunInBackground(&main_, Text(txt::ProgressOpening) + " " + QFileInfo(path).fileName(), [&] {
+    outcome = LoadFromFile(main_.FileStore(), file, document->Paper, document->StrokeStreams[0]);
+    if (outcome == TLoadOutcome::Ok || outcome == TLoadOutcome::BrokenHistory) Composite(document->Paper);
+  });
   if (outcome == TLoadOutcome::NotFound || outcome == TLoadOutcome::UnknownFormat) {
-    window->SetConfirmClose(false);
-    main_.CloseDrawWindow(window);
     main_.Message(TMessageKind::Warning, outcome == TLoadOutcome::NotFound
                                              ? Text(txt::ReadFailed) + "\n" + path
                                              : Text(txt::UnknownFormat));
     return false;
   }
+  TWaitCursor busy;
+  TDrawWindow* window = main_.NewDrawWindow(std::move(document));
   if (outcome == TLoadOutcome::BrokenHistory) main_.Message(TMessageKind::Warning, Text(txt::BrokenHistory));
-  doc.Paper.FileName = Utf8(path);
-  window->PlaceForNewPaper();
+  window->PlaceForNewPaper(true);
   main_.JournalCatchUp(*window);
-  recent_.Add(Utf8(path));
+  recent_.Add(file);
   return true;
 }
 
@@ -177,31 +184,36 @@ bool TFileCommands::ImportPicture(const QString& path) {
     return false;
   }
   if (!main_.Message(TMessageKind::Question, Text(txt::ExportBlockQuestion))) return false;
-  // Read and decoded away from the window's thread; a window opens only for a picture
-  // that was taken.
+  // Read, decoded and laid into layers away from the window's thread, in a document no
+  // window shows yet; a window opens only for a picture that was taken.
   const TImageFormat format = ImageFormatOf(Utf8(path));
-  TPX picture;
-  TOraPicture layered;
+  const std::string file = Utf8(path);
+  auto document = std::make_shared<TDrawDocument>();
   const TUiText* problem = nullptr;
-  RunInBackground(&main_, Text(txt::ProgressOpening) + " " + QFileInfo(path).fileName(),
-                  [&] { problem = DecodeForImport(Utf8(path), format, picture, layered); });
+  RunInBackground(&main_, Text(txt::ProgressOpening) + " " + QFileInfo(path).fileName(), [&] {
+    TPX picture;
+    TOraPicture layered;
+    problem = DecodeForImport(file, format, picture, layered);
+    if (problem) return;
+    if (format == TImageFormat::OpenRaster) {
+      ApplyOpenRaster(*document, layered, file);
+    } else {
+      ImportDecodedPicture(*document, picture, file);
+    }
+    Composite(document->Paper);
+  });
   if (problem) {
     main_.Message(TMessageKind::Warning, Text(*problem) + "\n" + path);
     return false;
   }
   TWaitCursor busy;
-  TDrawWindow* window = main_.NewDrawWindow();
-  if (format == TImageFormat::OpenRaster) {
-    ApplyOpenRaster(window->Document(), layered, Utf8(path));
-  } else {
-    ImportDecodedPicture(window->Document(), picture, Utf8(path));
-  }
-  window->Document().Paper.FileName = Utf8(path);
-  window->PlaceForNewPaper();
+  TDrawWindow* window = main_.NewDrawWindow(std::move(document));
+  window->PlaceForNewPaper(true);
   main_.JournalCatchUp(*window);
-  recent_.Add(Utf8(path));
+  recent_.Add(file);
   return true;
 }
+
 const TUiText* TFileCommands::DecodeForImport(const std::string& path, TImageFormat format, TPX& picture,
                                               TOraPicture& layered) {
   std::vector<std::uint8_t> bytes;

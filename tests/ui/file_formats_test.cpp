@@ -2,9 +2,11 @@
 // off the window's thread.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QTemporaryDir>
@@ -14,11 +16,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <random>
 #include <thread>
 
+#include "document/native_file.h"
 #include "document/recent_files.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/background_work.h"
+#include "ui/draw_window.h"
 #include "ui/file_commands.h"
 
 namespace vt {
@@ -58,6 +63,57 @@ class FileFormatsTest : public test::TMainFixture {
   std::vector<TFileDialogKind> dialogs;
   QStringList presets;
 };
+
+// A native file of three layers: strokes on the bottom, strokes in add mode at half
+// opacity, hidden, and noise on top, which codes as literals and takes the decoder longest.
+std::vector<std::uint8_t> LayeredNativeFile(std::int32_t width, std::int32_t height) {
+  TDrawDocument doc;
+  doc.Paper.SetDeferDisplay(true);
+  TEventArgs a;
+  a.w = width;
+  a.h = height;
+  doc.Paper.Command(doc.StrokeStreams[0], doc.StrokeEngines[0], TEventKind::PaperNew, a);
+  for (int layer = 1; layer <= 2; ++layer) {
+    a = {};
+    a.layer = static_cast<std::uint8_t>(layer - 1);
+    doc.Paper.Command(doc.StrokeStreams[0], doc.StrokeEngines[0], TEventKind::LayerNew, a);
+  }
+  for (int layer = 0; layer <= 1; ++layer) {
+    TStroke brush;
+    brush.SetKind(TBrushKind::Pen);
+    brush.SetLayer(layer);
+    brush.SetWIDTH(12.0f);
+    brush.SetColour(layer == 0 ? 0x2050A0u : 0x603010u);
+    test::DrawRecordedStroke(doc.Paper, doc.StrokeStreams[0], brush,
+                             test::Wave(20, height / 3 + layer * 40, width / 4 - 10, 4));
+  }
+  TLayerMng& layers = *doc.Paper.LayerManager;
+  layers.SetMode(1, 1);
+  layers.SetOpacity(1, 128);
+  layers.SetVisible(1, false);
+  TPX noise;
+  noise.SetSize(width, height);
+  std::mt19937 rng(5);
+  for (std::int32_t y = 0; y < height; ++y)
+    for (std::int32_t x = 0; x < width; ++x) noise.Row(y)[x] = 0xFF000000u | (rng() & 0xFFFFFFu);
+  layers.LoadLayerFromImage(2, noise);
+  layers.SetOpacity(2, 40);
+  std::vector<std::uint8_t> bytes;
+  EXPECT_TRUE(EncodeNative(doc.Paper, doc.StrokeStreams[0], bytes));
+  return bytes;
+}
+
+void WriteFile(const QString& path, const std::vector<std::uint8_t>& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
+
+std::vector<std::uint8_t> Saved(TDrawDocument& doc) {
+  std::vector<std::uint8_t> bytes;
+  EXPECT_TRUE(EncodeNative(doc.Paper, doc.StrokeStreams[0], bytes));
+  return bytes;
+}
 
 TEST_F(FileFormatsTest, ExportedPngAndOpenRasterOpenAgainAsThePicture) {
   TDrawWindow* window = OpenPaper(90, 70);
@@ -175,6 +231,92 @@ TEST_F(FileFormatsTest, LongWorkRunsOffTheWindowThreadWhileTimersAndADialogRun) 
   EXPECT_GT(ticks, 5);  // the event loop kept turning
   EXPECT_TRUE(dialogSeen);
   EXPECT_EQ(main->findChild<QProgressDialog*>("ProgressDialog"), nullptr);  // gone afterwards
+}
+
+// The window is only made for a document already decoded, and the event loop turns while
+// the decoder works; the window shows what decoding into a window's document on this
+// thread showed: pixels, layers, history, preview, caption and view.
+TEST_F(FileFormatsTest, ANativeFileDecodesAwayFromTheWindowAndOpensAsBefore) {
+  const QString path = dir.filePath("big.wpb");
+  const std::vector<std::uint8_t> bytes = LayeredNativeFile(2400, 1800);
+  WriteFile(path, bytes);
+
+  TDrawWindow* reference = main->NewDrawWindow();
+  TDrawDocument& old = reference->Document();
+  ASSERT_EQ(DecodeNative(bytes, old.Paper, old.StrokeStreams[0], path.toStdString()), TLoadOutcome::Ok);
+  reference->PlaceForNewPaper();
+
+  int ticksWhileWorking = 0;
+  bool readyWhenShown = false;
+  QTimer tick;
+  tick.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (main->findChild<QProgressDialog*>("ProgressDialog")) ++ticksWhileWorking;
+  });
+  QObject::connect(main->DocumentArea(), &QMdiArea::subWindowActivated, [&](QMdiSubWindow* sub) {
+    auto* w = sub ? qobject_cast<TDrawWindow*>(sub->widget()) : nullptr;
+    if (w && w != reference) readyWhenShown = w->Paper().Ready && w->Paper().Width() == 2400;
+  });
+  tick.start(1);
+  main->OpenByExtension(path);
+  tick.stop();
+
+  ASSERT_EQ(Windows(), 2);
+  TDrawWindow* opened = main->ActiveDrawWindow();
+  ASSERT_NE(opened, reference);
+  EXPECT_TRUE(readyWhenShown);
+  EXPECT_GT(ticksWhileWorking, 0);
+  EXPECT_TRUE(messages.isEmpty());
+  TDrawDocument& doc = opened->Document();
+  EXPECT_EQ(Saved(doc), Saved(old));  // layers, modes, opacities, visibility, history
+  EXPECT_EQ(doc.StrokeStreams[0].Stream().Size(), old.StrokeStreams[0].Stream().Size());
+  EXPECT_EQ(test::Pixels(doc.Paper.Composite), test::Pixels(old.Paper.Composite));
+  EXPECT_EQ(test::Pixels(doc.Paper.PreviewImage), test::Pixels(old.Paper.PreviewImage));
+  EXPECT_EQ(doc.Paper.ExportBlocked, old.Paper.ExportBlocked);
+  EXPECT_EQ(doc.Paper.LayerManager->ActiveIndex, old.Paper.LayerManager->ActiveIndex);
+  EXPECT_EQ(doc.Paper.Display.ZoomFactor(), old.Paper.Display.ZoomFactor());
+  EXPECT_EQ(opened->windowTitle(), reference->windowTitle());
+  EXPECT_TRUE(RecentItems().value(0).endsWith(path));
+}
+
+// What a damaged native file shows, and whether a window opens for it.
+TEST_F(FileFormatsTest, DamagedNativeFilesSayWhatTheyAlwaysSaid) {
+  const std::vector<std::uint8_t> good = LayeredNativeFile(60, 40);
+  const std::uint32_t historyLength = good[24] | good[25] << 8 | good[26] << 16 | good[27] << 24;
+  std::vector<std::uint8_t> broken = good;
+  broken[good.size() - historyLength] = 0x01;  // the history no longer starts with a new paper
+  std::vector<std::uint8_t> cut(good.begin(), good.begin() + 200);
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder.wpb"));
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;  // none: the path is a folder
+    const TUiText* message;           // null: none
+    bool opens;
+  };
+  const Case cases[] = {{"good.wpb", good, nullptr, true},
+                        {"broken.wpb", broken, &txt::BrokenHistory, true},
+                        {"cut.wpb", cut, &txt::UnknownFormat, false},
+                        {"folder.wpb", {}, &txt::ReadFailed, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(c.name);
+    if (!c.bytes.empty()) WriteFile(path, c.bytes);
+    messages.clear();
+    const int before = Windows();
+    main->OpenByExtension(path);
+    ASSERT_EQ(Windows(), before + (c.opens ? 1 : 0));
+    if (c.message) {
+      ASSERT_EQ(messages.size(), 1);
+      EXPECT_TRUE(messages[0].startsWith(Text(*c.message))) << messages[0].toStdString();
+    } else {
+      EXPECT_TRUE(messages.isEmpty());
+    }
+    if (!c.opens) continue;
+    TDrawWindow* opened = main->ActiveDrawWindow();
+    EXPECT_EQ(opened->Paper().FileName, path.toStdString());
+    EXPECT_EQ(opened->Paper().ExportBlocked, c.message != nullptr);
+    EXPECT_EQ(opened->Document().StrokeStreams[0].Stream().Size() == 0, c.message != nullptr);
+  }
 }
 
 }  // namespace
