@@ -20,6 +20,7 @@ namespace vt {
 namespace {
 
 constexpr char kMagic[4] = {'v', 'T', 's', 'i'};
+constexpr char kLobbyMagic[4] = {'v', 'T', 'l', 's'};
 // A listening copy accepts a connection at once, even while it is busy; a stale socket
 // refuses at once. This only bounds a pathological case.
 constexpr int kProbeTimeoutMs = 1000;
@@ -99,11 +100,11 @@ bool TSingleInstance::Claim() {
   return TryListen();
 }
 
-bool TSingleInstance::HandOver(const QString& name, const QString& path, int timeoutMs) {
+bool TSingleInstance::HandOver(const QString& name, const QString& path, int timeoutMs, bool lobbyStart) {
   if (OwnedByOtherUser(SocketPath(name))) return false;
   const QByteArray payload = path.isEmpty() ? QByteArray() : QFileInfo(path).absoluteFilePath().toUtf8();
   if (payload.size() > kMaxPathBytes) return false;
-  QByteArray message(kMagic, sizeof kMagic);
+  QByteArray message(lobbyStart ? kLobbyMagic : kMagic, sizeof kMagic);
   const quint32 length = qToLittleEndian(static_cast<quint32>(payload.size()));
   message.append(reinterpret_cast<const char*>(&length), sizeof length);
   message.append(payload);
@@ -123,12 +124,13 @@ bool TSingleInstance::HandOver(const QString& name, const QString& path, int tim
   return socket.getChar(&reply) && reply == kAck;
 }
 
-TSingleInstance::TStart TSingleInstance::ClaimOrHandOver(const QString& path, int timeoutMs) {
+TSingleInstance::TStart TSingleInstance::ClaimOrHandOver(const QString& path, int timeoutMs,
+                                                         bool lobbyStart) {
   // A running copy that is just ending stops answering before its socket goes away; the
   // second round then finds the name free.
   for (int round = 0; round < 2; ++round) {
     if (Claim()) return TStart::First;
-    if (HandOver(path, timeoutMs)) return TStart::HandedOver;
+    if (HandOver(path, timeoutMs, lobbyStart)) return TStart::HandedOver;
   }
   return TStart::Alone;
 }
@@ -164,7 +166,8 @@ void TSingleInstance::ReadFrom(QLocalSocket* socket) {
   // Read the header, then exactly the announced length; nothing more is ever taken.
   if (bytes.size() < kHeaderBytes) bytes.append(socket->read(kHeaderBytes - bytes.size()));
   if (bytes.size() < kHeaderBytes) return;
-  if (!std::equal(kMagic, kMagic + sizeof kMagic, bytes.constData())) {
+  const bool lobbyStart = std::equal(kLobbyMagic, kLobbyMagic + sizeof kLobbyMagic, bytes.constData());
+  if (!lobbyStart && !std::equal(kMagic, kMagic + sizeof kMagic, bytes.constData())) {
     Drop(socket);
     return;
   }
@@ -187,9 +190,10 @@ void TSingleInstance::ReadFrom(QLocalSocket* socket) {
   // signal handler.
   QMetaObject::invokeMethod(
       this,
-      [this, path = *path] {
+      [this, path = *path, lobbyStart] {
         emit Raise();
         if (!path.isEmpty()) emit FileHandedOver(path);
+        if (lobbyStart) emit LobbyStart();
       },
       Qt::QueuedConnection);
 }

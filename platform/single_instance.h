@@ -17,10 +17,11 @@ namespace vt {
 //
 // Wire format, client to server: the 4 bytes "vTsi", a 32-bit little-endian length n of at
 // most kMaxPathBytes, then n bytes of UTF-8: an absolute path, or nothing when the second
-// start had no file. The server answers one byte, kAck when it took the message, kNack when
-// it refused it, and closes. Anything else closes the connection without an answer. The
-// bytes come from any process of the user, so every connection is bounded in size, in time
-// and in number.
+// start had no file. A start asked to begin the lobby's session sends "vTls" in place of
+// "vTsi", with the same length and path. The server answers one byte, kAck when it took
+// the message, kNack when it refused it, and closes. Anything else closes the connection
+// without an answer. The bytes come from any process of the user, so every connection is
+// bounded in size, in time and in number.
 class TSingleInstance : public QObject {
   Q_OBJECT
 
@@ -59,19 +60,25 @@ class TSingleInstance : public QObject {
   bool Claim();
 
   // Connects to the copy listening on name, sends path (made absolute; empty: only raise
-  // it) and waits for its answer. True only when that copy acknowledged the message.
-  static bool HandOver(const QString& name, const QString& path, int timeoutMs);
-  bool HandOver(const QString& path, int timeoutMs) const { return HandOver(name_, path, timeoutMs); }
+  // it) and, with lobbyStart, the request to begin the lobby's session, and waits for its
+  // answer. True only when that copy acknowledged the message.
+  static bool HandOver(const QString& name, const QString& path, int timeoutMs, bool lobbyStart = false);
+  bool HandOver(const QString& path, int timeoutMs, bool lobbyStart = false) const {
+    return HandOver(name_, path, timeoutMs, lobbyStart);
+  }
 
-  // The start-up decision: claim, else hand path over; when the running copy does not
-  // answer (it may be just ending), try both once more.
-  TStart ClaimOrHandOver(const QString& path, int timeoutMs = kDefaultHandOverTimeoutMs);
+  // The start-up decision: claim, else hand path (and the lobby request) over; when the
+  // running copy does not answer (it may be just ending), try both once more.
+  TStart ClaimOrHandOver(const QString& path, int timeoutMs = kDefaultHandOverTimeoutMs,
+                         bool lobbyStart = false);
 
  signals:
   // A later start connected with a complete message: first Raise, then, when it named a
-  // file, FileHandedOver. Both are queued, so a slot may open dialogs freely.
+  // file, FileHandedOver, then, when it asked for it, LobbyStart. All are queued, so a
+  // slot may open dialogs freely.
   void Raise();
   void FileHandedOver(const QString& path);
+  void LobbyStart();
 
  private:
   struct TClient {

@@ -42,14 +42,28 @@ QByteArray Message(const QByteArray& payload, quint32 length) {
   return bytes + payload;
 }
 QByteArray Message(const QByteArray& payload) { return Message(payload, payload.size()); }
+QByteArray LobbyMessage(const QByteArray& payload) { return "vTls" + Message(payload).mid(4); }
 
 // What a listening copy received.
 struct TReceived {
   int Raises = 0;
   QStringList Paths;
+  int LobbyStarts = 0;
+  // The signals in the order they came: "raise", "path", "lobby".
+  QStringList Order;
   explicit TReceived(TSingleInstance& instance) {
-    QObject::connect(&instance, &TSingleInstance::Raise, [this] { ++Raises; });
-    QObject::connect(&instance, &TSingleInstance::FileHandedOver, [this](const QString& p) { Paths << p; });
+    QObject::connect(&instance, &TSingleInstance::Raise, [this] {
+      ++Raises;
+      Order << "raise";
+    });
+    QObject::connect(&instance, &TSingleInstance::FileHandedOver, [this](const QString& p) {
+      Paths << p;
+      Order << "path";
+    });
+    QObject::connect(&instance, &TSingleInstance::LobbyStart, [this] {
+      ++LobbyStarts;
+      Order << "lobby";
+    });
   }
 };
 
@@ -122,6 +136,26 @@ TEST_F(SingleInstance, HandsOverPathsAndBareRaiseRequests) {
   }
 }
 
+TEST_F(SingleInstance, ALobbyStartRequestComesAfterTheRaiseAndTheFile) {
+  TSingleInstance first(name_);
+  ASSERT_TRUE(first.Claim());
+  TReceived received(first);
+  auto result =
+      std::async(std::launch::async, [&] { return TSingleInstance::HandOver(name_, "", 5000, true); });
+  ASSERT_TRUE(PumpUntil([&] { return received.LobbyStarts == 1; }));
+  EXPECT_TRUE(result.get());
+  result = std::async(std::launch::async,
+                      [&] { return TSingleInstance::HandOver(name_, "/pictures/a.wpb", 5000, true); });
+  ASSERT_TRUE(PumpUntil([&] { return received.LobbyStarts == 2; }));
+  EXPECT_TRUE(result.get());
+  EXPECT_EQ(received.Order, (QStringList{"raise", "lobby", "raise", "path", "lobby"}));
+  EXPECT_EQ(received.Paths, QStringList{"/pictures/a.wpb"});
+  // A plain hand-over asks for no session.
+  EXPECT_TRUE(HandOverServed("/pictures/b.wpb"));
+  PumpUntil([] { return false; }, 20);
+  EXPECT_EQ(received.LobbyStarts, 2);
+}
+
 TEST_F(SingleInstance, HandOverWithoutARunningCopyFailsAtOnce) {
   QElapsedTimer clock;
   clock.start();
@@ -166,6 +200,7 @@ TEST_F(SingleInstance, RefusesMalformedMessagesAndKeepsServing) {
       {"invalid UTF-8", Message("/\xff\xfe.wpb"), nack},
       {"NUL inside the path", Message(QByteArray("/a\0b.wpb", 8)), nack},
       {"relative path", Message("a.wpb"), nack},
+      {"lobby request with a relative path", LobbyMessage("a.wpb"), nack},
       {"header cut short, then silence", "vTs", {}},
       {"path cut short, then silence", Message("/a.w", 10), {}},
       {"nothing at all", "", {}},
@@ -188,6 +223,7 @@ TEST_F(SingleInstance, RefusesMalformedMessagesAndKeepsServing) {
   PumpUntil([] { return false; }, 50);
   EXPECT_EQ(received.Raises, 0);
   EXPECT_TRUE(received.Paths.isEmpty());
+  EXPECT_EQ(received.LobbyStarts, 0);
   EXPECT_TRUE(HandOverServed("/after.wpb"));
   EXPECT_TRUE(PumpUntil([&] { return received.Paths == QStringList{"/after.wpb"}; }));
 }
