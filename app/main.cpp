@@ -1,8 +1,11 @@
 #include <QApplication>
+#include <QTimer>
 
 #include "platform/qt_settings_store.h"
 #include "platform/single_instance.h"
+#include "ui/draw_window.h"
 #include "ui/main_window.h"
+#include "ui/net_window.h"
 
 int main(int argc, char* argv[]) {
   // Every tablet and pointer sample reaches the pen: compressed samples draw jagged lines.
@@ -17,10 +20,15 @@ int main(int argc, char* argv[]) {
 
   // One copy per user: a later start hands its file to the running copy, which comes to
   // the front, and ends. When no copy answers and the name cannot be taken either, this
-  // copy runs on its own rather than lose the file it was given.
-  const QStringList files = QApplication::arguments().mid(1);
+  // copy runs on its own rather than lose the file it was given. "--lobby-start" asks the
+  // running copy (or this one, when it is the first) to begin the session the lobby
+  // program left in its settings.
+  QStringList files = QApplication::arguments().mid(1);
+  const bool lobbyStart = files.removeAll(QStringLiteral("--lobby-start")) > 0;
   vt::TSingleInstance instance;
-  if (instance.ClaimOrHandOver(files.value(0)) == vt::TSingleInstance::TStart::HandedOver) return 0;
+  if (instance.ClaimOrHandOver(files.value(0), vt::TSingleInstance::kDefaultHandOverTimeoutMs, lobbyStart) ==
+      vt::TSingleInstance::TStart::HandedOver)
+    return 0;
 
   vt::TQtSettingsStore settings;
   vt::TVTMain window(settings);
@@ -33,7 +41,10 @@ int main(int argc, char* argv[]) {
   });
   QObject::connect(&instance, &vt::TSingleInstance::FileHandedOver, &window,
                    [&window](const QString& path) { window.OpenHandedOver(path); });
+  QObject::connect(&instance, &vt::TSingleInstance::LobbyStart, &window,
+                   [&window] { window.NetWindow().LobbyStart(); });
   window.show();
   window.StartUp(files);
+  if (lobbyStart) QTimer::singleShot(0, &window, [&window] { window.NetWindow().LobbyStart(); });
   return QApplication::exec();
 }

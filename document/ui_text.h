@@ -199,6 +199,10 @@ inline constexpr TUiText NetUserLabel{"ユーザ名", "UserName"};
 inline constexpr TUiText NetPasswordLabel{"パスワード", "Password"};
 inline constexpr TUiText NetStandByButton{"待機", "Stand by"};
 inline constexpr TUiText NetConnectButton{"接続", "Connect"};
+// Our own: the lobby asked for a session with settings that cannot be used.
+inline constexpr TUiText LobbySettingsBad{
+    "ロビーの設定が正しくないため、ネットワークを開始できません：",
+    "The lobby's settings are not valid; no network session was started:"};
 inline constexpr TUiText ChatMessageLabel{"メッセージ", "Message"};
 inline constexpr TUiText ColorWindowCaption{"カラーパレット", "Color Palette"};
 inline constexpr TUiText ColorPaletteHint{

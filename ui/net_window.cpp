@@ -11,7 +11,9 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "net/lobby_start.h"
 #include "net/watched_transport.h"
+#include "platform/lobby_notifier.h"
 #include "platform/local_host.h"
 #include "platform/qt_transport.h"
 #include "ui/chat_window.h"
@@ -70,6 +72,7 @@ TNetWindow::TNetWindow(TVTMain& main, TChatWindow& chat, QWidget* parent, bool l
   };
   environment.Clock = &main.Clock();
   environment.LocalHost = LocalHost;
+  lobby_ = new TLobbyNotifier(TLobbyNotifier::DefaultName(), this);
   session_ = std::make_unique<TNetSession>(std::move(environment), static_cast<TNetObserver&>(*this));
   BuildControls();
   ReadStored();
@@ -295,9 +298,12 @@ void TNetWindow::SharedPaperOpened(TDrawDocument&) {
   sharedWindow_ = main_.OpenSharedWindow(session_->SharedDocumentHandle());
   if (!session_->IsHost()) hide();
   main_.ChooseSchedule();
+  lobby_->Send(session_->IsHost() ? QStringLiteral("started host") : QStringLiteral("joined"));
 }
 
 void TNetWindow::SharedPaperClosing(TDrawDocument&) {
+  // The session tells the end of a host's drawing itself.
+  if (!session_->IsHost()) lobby_->Send(QStringLiteral("ended"));
   QPointer<TDrawWindow> window = sharedWindow_;
   sharedWindow_ = nullptr;
   if (!window || closingShared_) return;
@@ -322,6 +328,63 @@ std::string TNetWindow::AskHistoryFile() {
 
 void TNetWindow::HistorySaveFailed(const std::string& fileName) {
   main_.Message(TMessageKind::Error, main_.Texts().Text(txt::SaveFailed) + FromUtf8(fileName));
+}
+
+// ---- The lobby ----
+
+void TNetWindow::NotifyLobby(std::int32_t message) {
+  switch (message) {
+    case 0x602:
+      lobby_->Send(QStringLiteral("ended"));
+      break;
+    case 0x603:
+      lobby_->Send(QStringLiteral("full"));
+      break;
+    case 0x604:
+      lobby_->Send(QStringLiteral("left"));
+      break;
+    default:
+      break;
+  }
+}
+
+void TNetWindow::LobbyStart() {
+  if (running_) return;
+  for (TDrawWindow* w : main_.DrawWindows())
+    if (w->Paper().NetMode != 0) return;
+  TLobbyStart start;
+  const std::string bad = ReadLobbyStart(main_.Settings(), start);
+  if (!bad.empty()) {
+    main_.Message(TMessageKind::Warning, main_.Texts().Text(txt::LobbySettingsBad) + "\n" +
+                                             QString::fromUtf8(kLobbyKey) + " : " + FromUtf8(bad));
+    return;
+  }
+  const auto text = [](QLineEdit* edit, const std::optional<std::string>& value) {
+    if (value) edit->setText(FromUtf8(*value));
+  };
+  const auto number = [](QSpinBox* spin, const std::optional<std::int32_t>& value) {
+    if (value) spin->setValue(*value);
+  };
+  show();
+  number(spinEditPort_, start.Port);
+  if (start.IsServer) {
+    tabs_->setCurrentIndex(0);
+    text(editServerUser_, start.User);
+    text(editServerPassword_, start.Password);
+    number(spinEditNetWidth_, start.Width);
+    number(spinEditNetHeight_, start.Height);
+    number(spinEditMaxMember_, start.MaxMembers);
+    number(spinEditLayer_, start.Layers);
+    // Hides this window; it comes back when the port cannot be opened.
+    ButtonStandbyClick();
+  } else {
+    tabs_->setCurrentIndex(1);
+    text(editClientUser_, start.User);
+    text(editClientPassword_, start.Password);
+    text(editIP_, start.Address);
+    ButtonConnectClick();
+    hide();
+  }
 }
 
 }  // namespace vt

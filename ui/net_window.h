@@ -22,6 +22,7 @@ namespace vt {
 
 class TChatWindow;
 class TDrawWindow;
+class TLobbyNotifier;
 class TVTMain;
 
 // The network window: the three tabs from which a shared drawing is started as host or
@@ -58,6 +59,15 @@ class TNetWindow : public TToolWindow, private TNetObserver {
   // The shared document window is closing (by the user, by the end of networking).
   void SharedWindowClosing(TDrawWindow& window);
 
+  // A session the lobby program asks for, with the values it left in its settings key:
+  // this window shows, its fields take the values, then hosting starts or the client
+  // connects as from the buttons, and the chat window shows. Nothing happens while a
+  // session runs or a paper is shared; settings that cannot be used are named in a
+  // message and start nothing.
+  void LobbyStart();
+  // Where the session changes are told to a listening lobby.
+  TLobbyNotifier& Lobby() { return *lobby_; }
+
  private:
   // --- TNetObserver ---
   void ClearLog() override;
@@ -70,6 +80,7 @@ class TNetWindow : public TToolWindow, private TNetObserver {
   void Inform(const TUiText& text) override;
   std::string AskHistoryFile() override;
   void HistorySaveFailed(const std::string& fileName) override;
+  void NotifyLobby(std::int32_t message) override;
 
   void Timer1Timer();
   void BuildControls();
@@ -99,6 +110,7 @@ class TNetWindow : public TToolWindow, private TNetObserver {
   // The session is closing its shared drawing: the window's close is part of it.
   bool closingShared_ = false;
   bool running_ = false;
+  TLobbyNotifier* lobby_ = nullptr;
 };
 
 }  // namespace vt
