@@ -1,5 +1,6 @@
 #include "platform/lobby_notifier.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 
@@ -33,6 +34,14 @@ void TLobbyNotifier::Send(const QString& line) {
     return;
   }
   if (socket_) return;  // the connection is being made: the line waits for it
+  // A socket another user put under the name in a shared temporary folder is not a lobby
+  // of ours.
+  const QString path = QDir::isAbsolutePath(name_) ? name_ : QDir::tempPath() + "/" + name_;
+  const QFileInfo file(path);
+  if ((file.exists() || file.isSymLink()) && file.ownerId() != ::getuid()) {
+    queue_.clear();
+    return;
+  }
   socket_ = new QLocalSocket(this);
   connect(socket_, &QLocalSocket::connected, this, &TLobbyNotifier::Connected);
   connect(socket_, &QLocalSocket::errorOccurred, this, &TLobbyNotifier::Failed);
