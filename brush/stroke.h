@@ -165,15 +165,22 @@ class TStroke {
   std::int64_t StepCounter() const { return stepCounter_; }
   // Dabs drawn since construction.
   std::int64_t DabsDrawn() const { return dabsDrawn_; }
+  // With this on, every segment is walked dab by dab even where all its dabs fall beside
+  // the paper (the state those segments leave is the same either way; for comparisons).
+  void SetWalkEveryDab(bool on) { walkEveryDab_ = on; }
   // Watercolour state: pressure-weighted distance, canvas colour picked at the start
   // (0xAARRGGBB), paint colour (picked colour moved toward the brush colour).
   float StrokeDistance() const { return strokeDistance_; }
   std::uint32_t PickedColour() const { return pickedColour_; }
   std::uint32_t PaintColour() const { return scratch_.PixelAt(0, 0); }
+  // The canvas colour the dabs have met so far (red, green, blue), which the paint mixes in
+  // by ENV.
+  const std::array<float, 3>& Environment() const { return environment_; }
 
  private:
   struct TWalk;
   struct TRenderTarget;
+  struct TSegment;
 
   bool ChangeFloat(float& field, float v);
   void ChangeBool(bool& field, bool v);
@@ -185,6 +192,15 @@ class TStroke {
   void DrawDab(const TRenderTarget& target, const TWalk& walk, float& pressure);
   float PenDab(const TRenderTarget& target, const TWalk& walk, float p, float cx, float cy);
   float WatercolourDab(const TRenderTarget& target, float p, float cx, float cy);
+  float WatercolourSize(float p) const;
+  // Moves the environment colour toward the canvas colour a dab sampled (red, green, blue).
+  void MoveEnvironment(const std::array<std::int32_t, 3>& sample);
+  // A watercolour segment whose dabs all fall beside the paper: no pixel changes, yet
+  // each dab still moves the environment colour toward the paper's edge it samples.
+  void WalkBeside(const TBlockImage& work, const TSegment& seg, std::uint32_t edge, bool edgeUniform);
+  void DabBeside(const TBlockImage& work, const TWalk& walk, float& pressure);
+  void SkipBeside(const TSegment& seg, const TWalk& walk, float pressure, std::int64_t steps,
+                  std::uint32_t edge);
 
   bool changed_ = false;
   std::uint32_t colour_ = 0;
@@ -198,6 +214,7 @@ class TStroke {
   std::uint32_t pickedColour_ = 0;
   std::int64_t stepCounter_ = 0;
   std::int64_t dabsDrawn_ = 0;
+  bool walkEveryDab_ = false;
   float strokeDistance_ = 0.0f;
   // Pixel 0: the paint colour; pixel 1: the mixed colour of the current dab.
   TPX scratch_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "brush/float_steps.h"
 #include "raster/dab.h"
 
 namespace vt {
@@ -16,6 +17,20 @@ struct TStroke::TWalk {
   float minor = 0.0f;
   float X() const { return majorX ? major : minor; }
   float Y() const { return majorX ? minor : major; }
+};
+
+// The constants of one segment's walk.
+struct TStroke::TSegment {
+  bool majorX = false;
+  float majorS = 0.0f;
+  float minorS = 0.0f;
+  float majorStep = 0.0f;
+  float minorStep = 0.0f;
+  float pressure = 0.0f;
+  float pressureStep = 0.0f;
+  std::int64_t steps = 0;
+  std::int32_t n = 1;
+  double distancePerStep = 0.0;
 };
 
 struct TStroke::TRenderTarget {
@@ -50,24 +65,95 @@ bool Finite(const TStrokePoint& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.pressure);
 }
 
-// Whether no dab of a segment from s to e, walked in `steps` steps, can touch a pixel of
-// the target's tile grid. A dab writes at most its radius (at most kMaxDabRadius for the
-// pen and watercolour, WIDTH for the other kinds) and a pixel around its centre; the
-// centres lie on the segment, give or take half a step and the rounding the float walk
-// gathers, at most half a unit in the last place of the largest coordinate per step.
-bool DabsMissGrid(const TBlock& grid, const TStrokePoint& s, const TStrokePoint& e, std::int64_t steps,
-                  float width) {
-  if (!std::isfinite(width)) return false;
+// The pressure a dab uses and hands on to the following steps.
+float DabPressure(float pressure) { return pressure == pressure ? std::clamp(pressure, 0.0f, 1.0f) : 0.0f; }
+
+// How far from the segment from s to e, walked in `steps` steps, a dab can write or
+// sample. A dab writes at most its radius (at most kMaxDabRadius for the pen and
+// watercolour, WIDTH for the other kinds) and a pixel around its centre, and the
+// watercolour samples one pixel beyond its radius; the centres lie on the segment, give
+// or take half a step and the rounding the float walk gathers, at most half a unit in the
+// last place of the largest coordinate per step.
+double DabReach(const TStrokePoint& s, const TStrokePoint& e, std::int64_t steps, float width) {
   const double largest = std::max(
       {std::fabs(double{s.x}), std::fabs(double{s.y}), std::fabs(double{e.x}), std::fabs(double{e.y})});
   const double drift = static_cast<double>(steps) * (largest + 4.0) * std::ldexp(1.0, -23);
-  const double reach = std::max(double{kMaxDabRadius}, std::fabs(double{width})) + 4.0 + drift;
+  return std::max(double{kMaxDabRadius}, std::fabs(double{width})) + 4.0 + drift;
+}
+
+// Whether no dab of the segment can touch a pixel of the target's tile grid.
+bool DabsMissGrid(const TBlock& grid, const TStrokePoint& s, const TStrokePoint& e, std::int64_t steps,
+                  float width) {
+  if (!std::isfinite(width)) return false;
+  const double reach = DabReach(s, e, steps, width);
   const double gridW = static_cast<double>(grid.GridCols()) * TBlock::TileSize;
   const double gridH = static_cast<double>(grid.GridRows()) * TBlock::TileSize;
   return std::max(double{s.x}, double{e.x}) + reach < 0.0 ||
          std::min(double{s.x}, double{e.x}) - reach >= gridW ||
          std::max(double{s.y}, double{e.y}) + reach < 0.0 ||
          std::min(double{s.y}, double{e.y}) - reach >= gridH;
+}
+
+// Pixels of an image, bounds inclusive.
+struct TPixelBox {
+  std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The pixels the dabs of a segment can sample, within `reach` of it and clamped into the
+// paper as every sample is. For a segment beside the grid one side shrinks to the paper's
+// edge row or column (or a corner).
+TPixelBox SampleBox(const TBlock& image, const TStrokePoint& s, const TStrokePoint& e, double reach) {
+  const auto span = [reach](float a, float b, std::int32_t size, std::int32_t& lo, std::int32_t& hi) {
+    const double last = std::max(size - 1, 0);
+    lo = static_cast<std::int32_t>(std::clamp(std::floor(std::min(double{a}, double{b}) - reach), 0.0, last));
+    hi = static_cast<std::int32_t>(std::clamp(std::ceil(std::max(double{a}, double{b}) + reach), 0.0, last));
+  };
+  TPixelBox box;
+  span(s.x, e.x, image.Width, box.x0, box.x1);
+  span(s.y, e.y, image.Height, box.y0, box.y1);
+  return box;
+}
+
+// Whether every pixel of the box has the colour (low 24 bits) of its first one, given in
+// `colour`. Tiles outside the grid or missing read as BackColor and are compared once.
+bool UniformColour(const TBlockImage& image, const TPixelBox& box, std::uint32_t& colour) {
+  constexpr std::int32_t kTile = TBlock::TileSize;
+  constexpr std::uint32_t kRGB = 0xFFFFFFu;
+  colour = image.PixelAt(box.x0, box.y0) & kRGB;
+  const std::int32_t cols = image.GridCols(), rows = image.GridRows();
+  if ((box.x1 / kTile >= cols || box.y1 / kTile >= rows) && (image.BackColor & kRGB) != colour) return false;
+  for (std::int32_t row = box.y0 / kTile; row <= std::min(box.y1 / kTile, rows - 1); ++row)
+    for (std::int32_t col = box.x0 / kTile; col <= std::min(box.x1 / kTile, cols - 1); ++col) {
+      const TPX* tile = image.TileAt(col, row);
+      if (!tile) {
+        if ((image.BackColor & kRGB) != colour) return false;
+        continue;
+      }
+      const std::int32_t x0 = std::max(box.x0 - col * kTile, 0),
+                         x1 = std::min(box.x1 - col * kTile, kTile - 1);
+      const std::int32_t y0 = std::max(box.y0 - row * kTile, 0),
+                         y1 = std::min(box.y1 - row * kTile, kTile - 1);
+      std::uint32_t differ = 0;
+      for (std::int32_t y = y0; y <= y1; ++y) {
+        const std::uint32_t* p = tile->Row(y);
+        for (std::int32_t x = x0; x <= x1; ++x) differ |= p[x] ^ colour;
+      }
+      if ((differ & kRGB) != 0) return false;
+    }
+  return true;
+}
+
+// The canvas colour a watercolour dab of `size` at (cx, cy) samples: the mean of four
+// pixels one beyond its radius above, below, left and right, each clamped into the paper.
+std::array<std::int32_t, 3> SampleAround(const TBlockImage& work, float size, float cx, float cy) {
+  std::int32_t b = 0, g = 0, r = 0, a = 0;
+  const double far = double{size} + 1.0;
+  const std::int32_t ix = TruncToInt(cx), iy = TruncToInt(cy);
+  work.SamplePixel(ix, TruncToInt(cy + far), false, b, g, r, a);
+  work.SamplePixel(ix, TruncToInt(cy - far), true, b, g, r, a);
+  work.SamplePixel(TruncToInt(cx + far), iy, true, b, g, r, a);
+  work.SamplePixel(TruncToInt(cx - far), iy, true, b, g, r, a);
+  return {r >> 2, g >> 2, b >> 2};
 }
 
 }  // namespace
@@ -196,11 +282,22 @@ void TStroke::RenderBetween(const TRenderTarget& target, TStrokePoint s, TStroke
   const float length = static_cast<float>(std::sqrt(dx * dx + dy * dy));
   const double distancePerStep = double{length} / static_cast<double>(units) * 4.0;
 
-  // A segment whose dabs all fall beside the paper changes no pixel: only the dab spacing
-  // runs on. The watercolour is walked all the same, since every dab also moves its paint
-  // colour toward the canvas it samples; the other kinds keep no state between dabs.
-  if (kind_ != TBrushKind::Watercolor && DabsMissGrid(target.work, s, e, steps, params_.WIDTH) &&
+  // A segment whose dabs all fall beside the paper changes no pixel. For most kinds only
+  // the dab spacing runs on; the watercolour's dabs also move its environment colour toward
+  // the paper's edge they sample and add to the stroke distance, which later dabs use.
+  if (!walkEveryDab_ && DabsMissGrid(target.work, s, e, steps, params_.WIDTH) &&
       DabsMissGrid(target.mask, s, e, steps, params_.WIDTH)) {
+    if (kind_ == TBrushKind::Watercolor) {
+      std::uint32_t edge = 0;
+      const TPixelBox box = SampleBox(target.work, s, e, DabReach(s, e, steps, params_.WIDTH));
+      const bool uniform = UniformColour(target.work, box, edge);
+      WalkBeside(
+          target.work,
+          {majorX, majorS, minorS, majorStep, minorStep, s.pressure, pressureStep, steps, n, distancePerStep},
+          edge, uniform);
+      strokeRect_.Add(segmentRect_);
+      return;
+    }
     const std::int64_t first = (n - stepCounter_ % n) % n;
     if (first < steps) dabsDrawn_ += (steps - 1 - first) / n + 1;
     stepCounter_ += steps;
@@ -224,7 +321,7 @@ void TStroke::RenderBetween(const TRenderTarget& target, TStrokePoint s, TStroke
 
 void TStroke::DrawDab(const TRenderTarget& target, const TWalk& walk, float& pressure) {
   // The clamped pressure carries on to the following steps.
-  pressure = pressure == pressure ? std::clamp(pressure, 0.0f, 1.0f) : 0.0f;
+  pressure = DabPressure(pressure);
   const float p = pressure;
   const float cx = walk.X() + 0.5f, cy = walk.Y() + 0.5f;
   const float width = params_.WIDTH;
@@ -268,27 +365,13 @@ float TStroke::PenDab(const TRenderTarget& target, const TWalk& walk, float p, f
   return size;
 }
 
-// The paint colour drifts toward the pure brush colour as the stroke runs on (relative
-// to SPEED and WIDTH), and toward the canvas around the dab by ENV.
-float TStroke::WatercolourDab(const TRenderTarget& target, float p, float cx, float cy) {
+float TStroke::WatercolourSize(float p) const {
   const double width = params_.WIDTH;
-  const float size =
-      SafeSize(params_.ifSIZE ? static_cast<float>(width / 3.0 + width / 3.0 * 2.0 * p) : params_.WIDTH);
-  const float opacity = params_.ifTRANSPARENCY ? static_cast<float>(0.35 * p) : 0.35f;
-  const double reach = double{params_.SPEED} * width * 2.0;
-  const double exhaustion = reach == 0.0 ? 1.0 : std::clamp(strokeDistance_ / reach, 0.0, 1.0);
-  scratch_.BlendPixel(1, 0, 255, scratch_.PixelAt(0, 0));
-  scratch_.BlendPixel(1, 0, OpacityByte(255.0 * static_cast<float>(exhaustion)), colour_);
+  return SafeSize(params_.ifSIZE ? static_cast<float>(width / 3.0 + width / 3.0 * 2.0 * p) : params_.WIDTH);
+}
 
-  std::int32_t b = 0, g = 0, r = 0, a = 0;
-  const double far = double{size} + 1.0;
-  const std::int32_t ix = TruncToInt(cx), iy = TruncToInt(cy);
-  target.work.SamplePixel(ix, TruncToInt(cy + far), false, b, g, r, a);
-  target.work.SamplePixel(ix, TruncToInt(cy - far), true, b, g, r, a);
-  target.work.SamplePixel(TruncToInt(cx + far), iy, true, b, g, r, a);
-  target.work.SamplePixel(TruncToInt(cx - far), iy, true, b, g, r, a);
-  const std::array<std::int32_t, 3> sample{r >> 2, g >> 2, b >> 2};
-
+// Each channel moves by ENV / 10 toward the sample, or onto it when that is closer.
+void TStroke::MoveEnvironment(const std::array<std::int32_t, 3>& sample) {
   const float step = static_cast<float>(params_.ENV / 10.0);
   for (std::size_t c = 0; c < 3; ++c) {
     float& env = environment_[c];
@@ -298,11 +381,119 @@ float TStroke::WatercolourDab(const TRenderTarget& target, float p, float cx, fl
     else
       env = static_cast<float>(env + (seen > env ? double{step} : -double{step}));
   }
+}
+
+// The paint colour drifts toward the pure brush colour as the stroke runs on (relative
+// to SPEED and WIDTH), and toward the canvas around the dab by ENV.
+float TStroke::WatercolourDab(const TRenderTarget& target, float p, float cx, float cy) {
+  const double width = params_.WIDTH;
+  const float size = WatercolourSize(p);
+  const float opacity = params_.ifTRANSPARENCY ? static_cast<float>(0.35 * p) : 0.35f;
+  const double reach = double{params_.SPEED} * width * 2.0;
+  const double exhaustion = reach == 0.0 ? 1.0 : std::clamp(strokeDistance_ / reach, 0.0, 1.0);
+  scratch_.BlendPixel(1, 0, 255, scratch_.PixelAt(0, 0));
+  scratch_.BlendPixel(1, 0, OpacityByte(255.0 * static_cast<float>(exhaustion)), colour_);
+  MoveEnvironment(SampleAround(target.work, size, cx, cy));
   const std::uint32_t envColour =
       0xFF000000u | Channel(environment_[0]) << 16 | Channel(environment_[1]) << 8 | Channel(environment_[2]);
   scratch_.BlendPixel(1, 0, OpacityByte(params_.ENV / 100.0 * 255.0), envColour);
   ColourDisc(target.work, scratch_.PixelAt(1, 0) | 0xFF000000u, params_.ifEDGE, opacity, size, cx, cy);
   return size;
+}
+
+// --- Watercolour beside the paper -------------------------------------------------------
+//
+// What a dab beside the paper leaves behind: the dab count, its square in the segment
+// rectangle and the environment colour moved toward its sample. Its paint colour (the
+// scratch pixel 1) is mixed afresh by every dab and is not needed. Between dabs the
+// pressure and the stroke distance run on as in the walk.
+
+void TStroke::WalkBeside(const TBlockImage& work, const TSegment& seg, std::uint32_t edge, bool edgeUniform) {
+  // The environment moves the same way at every dab when the edge under all of them has
+  // one colour (or ENV gives no step), and the dab size is the same for all of them when
+  // it does not follow the pressure or the pressure is constant. Then the rest of the
+  // segment needs no walk once the stroke distance can be run on without it: at once when
+  // the pressure is constant, else when no step can change the distance any more.
+  const bool fixedEnvironment = edgeUniform || static_cast<float>(params_.ENV / 10.0) == 0.0f;
+  const bool fixedSize = !params_.ifSIZE || seg.pressureStep == 0.0f;
+  TWalk walk{seg.majorX, seg.majorS, seg.minorS};
+  float pressure = seg.pressure;
+  for (std::int64_t i = 0; i < seg.steps; ++i) {
+    const bool dab = stepCounter_ % seg.n == 0;
+    if (fixedEnvironment && fixedSize && (i == 0 || dab)) {
+      bool settled = seg.pressureStep == 0.0f;
+      if (!settled) {
+        // |pressure| grows by at most twice the step per step; a dab clamps it into 0..1.
+        const double most = std::max(std::fabs(double{pressure}), 1.0) +
+                            2.0 * static_cast<double>(seg.steps - i) * std::fabs(double{seg.pressureStep});
+        const double x = seg.distancePerStep * most;
+        settled = static_cast<float>(strokeDistance_ + x) == strokeDistance_ &&
+                  static_cast<float>(strokeDistance_ - x) == strokeDistance_;
+      }
+      if (settled) {
+        SkipBeside(seg, walk, pressure, seg.steps - i, edgeUniform ? edge : 0);
+        return;
+      }
+    }
+    if (dab) DabBeside(work, walk, pressure);
+    walk.minor += seg.minorStep;
+    pressure += seg.pressureStep;
+    walk.major += seg.majorStep;
+    ++stepCounter_;
+    strokeDistance_ = static_cast<float>(strokeDistance_ + seg.distancePerStep * pressure);
+  }
+}
+
+void TStroke::DabBeside(const TBlockImage& work, const TWalk& walk, float& pressure) {
+  pressure = DabPressure(pressure);
+  const float size = WatercolourSize(pressure);
+  const float cx = walk.X() + 0.5f, cy = walk.Y() + 0.5f;
+  MoveEnvironment(SampleAround(work, size, cx, cy));
+  segmentRect_.AddSquare(cx, cy, static_cast<float>(double{size} + 2.0));
+  ++dabsDrawn_;
+}
+
+// The last `steps` steps of a segment in closed form, for a fixed dab size and an
+// environment that moves toward the edge colour at every dab. The dab centres move one
+// way along each axis, so the squares of the first and the last dab bound all of them;
+// the float walk is repeated exactly by AddRepeated. With a constant pressure the stroke
+// distance grows by the same addend at every step (the pressure clamped by the first dab
+// from there on); otherwise the caller has found that no step changes it.
+void TStroke::SkipBeside(const TSegment& seg, const TWalk& walk, float pressure, std::int64_t steps,
+                         std::uint32_t edge) {
+  const std::int64_t first = (seg.n - stepCounter_ % seg.n) % seg.n;
+  const std::int64_t dabs = first < steps ? (steps - 1 - first) / seg.n + 1 : 0;
+  const float clamped = DabPressure(pressure);
+  if (seg.pressureStep == 0.0f) {
+    const double before = seg.distancePerStep * (pressure + seg.pressureStep);
+    const double after = seg.distancePerStep * (clamped + seg.pressureStep);
+    if (dabs == 0) {
+      strokeDistance_ = AccumulateRepeated(strokeDistance_, before, steps);
+    } else {
+      strokeDistance_ = AccumulateRepeated(strokeDistance_, before, first);
+      strokeDistance_ = AccumulateRepeated(strokeDistance_, after, steps - first);
+    }
+  }
+  if (dabs > 0) {
+    const float size = WatercolourSize(clamped);
+    const float half = static_cast<float>(double{size} + 2.0);
+    for (const std::int64_t k : {first, first + (dabs - 1) * seg.n}) {
+      const TWalk at{seg.majorX, AddRepeated(walk.major, seg.majorStep, k),
+                     AddRepeated(walk.minor, seg.minorStep, k)};
+      segmentRect_.AddSquare(at.X() + 0.5f, at.Y() + 0.5f, half);
+    }
+    // The environment settles within 255 / step dabs, after which a dab leaves it as is.
+    const std::array<std::int32_t, 3> sample{static_cast<std::int32_t>((edge >> 16) & 255),
+                                             static_cast<std::int32_t>((edge >> 8) & 255),
+                                             static_cast<std::int32_t>(edge & 255)};
+    for (std::int64_t d = 0; d < dabs; ++d) {
+      const std::array<float, 3> was = environment_;
+      MoveEnvironment(sample);
+      if (environment_ == was) break;
+    }
+    dabsDrawn_ += dabs;
+  }
+  stepCounter_ += steps;
 }
 
 }  // namespace vt

@@ -1,12 +1,15 @@
 #include "brush/stroke.h"
 
+#include "brush/memory_settings_store.h"
 #include "layers/layer.h"
 #include "raster/dab.h"
 #include "raster/px.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -416,6 +419,115 @@ TEST(StrokeRender, ASegmentBesideThePaperKeepsTheDabSpacing) {
             << static_cast<int>(kind) << " " << x << "," << y;
       }
   }
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+// Watercolour strokes that leave the paper for far away and come back, drawn once with the
+// segments beside the paper run on without their walk and once walked dab by dab: after
+// every segment the same steps, dabs, stroke distance, paint colour and rectangles, and in
+// the end the same pixels, which the environment colour carried back onto the paper mixes
+// into. The paper's middle has another colour than its edges, so the environment colour
+// moves on the way out; the left edge has a band of a third colour, so dabs left of the
+// paper sample an uneven edge and move the colour dab by dab, while above, right of and
+// below the paper the edge is even. The stroke wanders on the paper first, so that a
+// constant pressure has settled through the smoothing before it leaves.
+TEST(StrokeRender, AWatercolourStrokeBesideThePaperLeavesTheStateItsWalkLeaves) {
+  struct TBrushCase {
+    float width;
+    bool ifSIZE;
+    float env;
+    float speed;
+  };
+  const TBrushCase brushes[] = {
+      {0.0f, true, 0.0f, 0.0f},  // the stored preset's defaults
+      {0.5f, true, 40.0f, 30.0f},      {5.0f, false, 100.0f, 1.0f}, {64.0f, true, 0.0f, 30.0f},
+      {200.0f, true, 100.0f, 255.99f}, {30.0f, false, 0.39f, 0.0f}, {12.0f, true, 100.0f, 0.01f},
+  };
+  struct TPoint {
+    float x, y;
+  };
+  // On the paper, far left (uneven edge), round the top-left corner, far above, far right,
+  // back onto the paper, far left again, far below and back.
+  std::vector<TPoint> path;
+  for (std::int32_t i = 0; i < 30; ++i)
+    path.push_back({100.0f + static_cast<float>(i % 7) * 9.3f, 90.0f + i});
+  path.insert(path.end(), {
+                              {-3000.37f, 120.2f},
+                              {-3100.5f, 250.9f},
+                              {-3050.1f, 2500.3f},
+                              {-9000, -7000},
+                              {2000.7f, -6000.6f},
+                              {30000, -6100.3f},
+                              {31000.9f, 150.1f},
+                              {30500, 400},
+                              {150, 160},
+                              {120, 130},
+                              {-20000.3f, 140.7f},
+                              {-20500, 180},
+                              {-19000, 9000},
+                              {2000.2f, 12000.1f},
+                              {200, 200},
+                              {60, 210},
+                              {40, 40},
+                          });
+  const std::vector<std::vector<float>> pressures = {
+      {1.0f}, {0.0f}, {0.2f, 1.0f, 0.7f, 0.05f, 0.9f, 0.5f}, {0.35f}};
+  for (std::size_t b = 0; b < std::size(brushes); ++b)
+    for (std::size_t pr = 0; pr < pressures.size(); ++pr) {
+      TCanvas quick, walked;
+      TStroke q, w;
+      TMemorySettingsStore store;
+      for (TCanvas* c : {&quick, &walked}) {
+        c->layer.FillRect(0, 0, 0x80A0C0, 256, 256);
+        c->layer.FillRect(16, 16, 0x3060F0, 224, 224);
+        c->layer.FillRect(0, 100, 0x203040, 90, 12);
+        c->layer.CloneTo(c->work);
+      }
+      for (TStroke* brush : {&q, &w}) {
+        brush->SetKind(TBrushKind::Watercolor);
+        brush->LoadPreset(store, TBrushKind::Watercolor, 1);
+        if (b > 0) {
+          brush->SetWIDTH(brushes[b].width);
+          brush->SetifSIZE(brushes[b].ifSIZE);
+          brush->SetENV(brushes[b].env);
+          brush->SetSPEED(brushes[b].speed);
+        }
+        brush->SetColour(0xC02010);
+      }
+      w.SetWalkEveryDab(true);
+      q.StartStroke(quick.layer, 0, path[0].x, path[0].y);
+      w.StartStroke(walked.layer, 0, path[0].x, path[0].y);
+      for (std::size_t i = 1; i < path.size(); ++i) {
+        const float p = pressures[pr][i % pressures[pr].size()];
+        q.AddPoint(path[i].x, path[i].y, p);
+        q.RenderSegment(quick.work, quick.mask, quick.layer);
+        w.AddPoint(path[i].x, path[i].y, p);
+        w.RenderSegment(walked.work, walked.mask, walked.layer);
+        const std::string where =
+            "brush " + std::to_string(b) + " pressures " + std::to_string(pr) + " point " + std::to_string(i);
+        ASSERT_EQ(q.StepCounter(), w.StepCounter()) << where;
+        ASSERT_EQ(q.DabsDrawn(), w.DabsDrawn()) << where;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(q.StrokeDistance()),
+                  std::bit_cast<std::uint32_t>(w.StrokeDistance()))
+            << where << ": " << q.StrokeDistance() << " " << w.StrokeDistance();
+        ASSERT_EQ(q.PaintColour(), w.PaintColour()) << where;
+        for (std::size_t c = 0; c < 3; ++c)
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(q.Environment()[c]),
+                    std::bit_cast<std::uint32_t>(w.Environment()[c]))
+              << where << " channel " << c;
+        ASSERT_EQ(q.SegmentRect(), w.SegmentRect()) << where;
+        ASSERT_EQ(q.StrokeRect(), w.StrokeRect()) << where;
+      }
+      for (std::int32_t y = 0; y < 320; ++y)
+        for (std::int32_t x = 0; x < 320; ++x)
+          ASSERT_EQ(quick.work.PixelAt(x, y), walked.work.PixelAt(x, y))
+              << "brush " << b << " pressures " << pr << " at " << x << ", " << y;
+    }
 }
 
 }  // namespace

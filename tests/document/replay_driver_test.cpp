@@ -384,5 +384,64 @@ TEST(ReplayDriver, HostileFilesReplayToWhatTheirRecordsDescribe) {
   }
 }
 
+// Watercolour strokes that leave the paper for far away and come back replay to the same
+// layers, composite and undo whether the segments beside the paper are walked dab by dab
+// or run on without their walk: the colour the brush carries back is the same. Replayed at
+// a whole and a fractional scale.
+TEST(ReplayDriver, WatercolourStrokesBesideThePaperReplayAsWhenWalkedDabByDab) {
+  TEventPacket p;
+  p.RecordPaperNew(300, 200);
+  p.RecordRectFill(0, 0, 0, 300, 200, 0x80A0C0);
+  p.RecordRectFill(0, 20, 20, 260, 160, 0x3060F0);
+  p.RecordRectFill(0, 0, 60, 8, 80, 0x203040);
+  const TEventPoint far[] = {{-30000, 100, 1.0f}, {-30000, -30000, 1.0f}, {32767, -32000, 0.6f},
+                             {32767, 150, 1.0f},  {150, 90, 1.0f},        {-25000, 30000, 0.3f},
+                             {100, 32767, 1.0f},  {120, 120, 1.0f}};
+  for (const float width : {3.0f, 16.0f, 120.0f}) {
+    TStrokeParams b;
+    b.colour = 0xC02010;
+    b.ifSIZE = width != 120.0f;
+    b.ifTRANSPARENCY = true;
+    b.MIN = 0;
+    b.WIDTH = width;
+    b.GAMMA = 1;
+    b.EFFECT = 65;
+    b.ENV = 40;
+    b.SPEED = 30;
+    p.RecordStrokeBegin(1, b, 150, 100, 0.5f);
+    // A while on the paper, so that the smoothed pressure settles before the stroke leaves.
+    for (std::int32_t i = 0; i < 30; ++i) p.RecordStrokePoint(140 + i % 5 * 4, 100 + i, 1.0f);
+    for (const TEventPoint& q : far) p.RecordStrokePoint(q.x, q.y, q.pressure);
+    p.RecordStrokeEnd();
+  }
+  p.RecordLayerOp(TEventKind::LayerUndo, 0);
+  p.WriteEnd();
+  const Bytes file(p.Stream().Memory(), p.Stream().Memory() + p.Stream().Size());
+  for (const float scale : {1.0f, 1.5f}) {
+    SCOPED_TRACE(scale);
+    TDrawDocument quick, walked;
+    walked.StrokeEngines[0].SetWalkEveryDab(true);
+    ASSERT_TRUE(ReplayHeadless(quick, file.data(), file.size(), scale));
+    ASSERT_TRUE(ReplayHeadless(walked, file.data(), file.size(), scale));
+    const TPaper& a = quick.Paper;
+    const TPaper& b = walked.Paper;
+    ASSERT_EQ(a.Width(), b.Width());
+    ASSERT_EQ(a.LayerManager->TopIndex, b.LayerManager->TopIndex);
+    std::int32_t painted = 0;
+    for (std::int32_t y = 0; y < a.Height(); ++y)
+      for (std::int32_t x = 0; x < a.Width(); ++x) {
+        ASSERT_EQ(a.LayerManager->LayerAt(0).Block().PixelAt(x, y),
+                  b.LayerManager->LayerAt(0).Block().PixelAt(x, y))
+            << x << ", " << y;
+        ASSERT_EQ(a.Composite.PixelAt(x, y), b.Composite.PixelAt(x, y)) << x << ", " << y;
+        const std::uint32_t c = a.Composite.PixelAt(x, y) & 0xFFFFFF;
+        painted += c != 0x80A0C0 && c != 0x3060F0 && c != 0x203040;
+      }
+    // The strokes did paint (all but the last, which the undo took back).
+    EXPECT_GT(painted, 1000);
+    EXPECT_EQ(ExportOf(quick), ExportOf(walked));
+  }
+}
+
 }  // namespace
 }  // namespace vt
