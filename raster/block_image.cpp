@@ -177,6 +177,26 @@ void TBlockImage::WriteRow(std::int32_t x, std::int32_t y, std::int32_t n, const
   });
 }
 
+bool TBlockImage::TileRowEmpty(std::int32_t y) const {
+  const std::int32_t row = FloorDiv(y, kTile);
+  for (std::int32_t col = 0; col < GridCols(); ++col)
+    if (TileAt(col, row)) return false;
+  return true;
+}
+
+void TBlockImage::WriteRowKeepingBlank(std::int32_t x, std::int32_t y, std::int32_t n,
+                                       const std::uint32_t* in) {
+  const std::int32_t row = FloorDiv(y, kTile);
+  ForEachRowSegment(x, n, [&](std::int32_t col, std::int32_t tx, std::int32_t i, std::int32_t len) {
+    if (!InGrid(col, row)) return;
+    if (!TileAt(col, row) &&
+        std::all_of(in + i, in + i + len, [&](std::uint32_t p) { return p == BackColor; }))
+      return;
+    if (TPX* tile = EditTileAt(col, row))
+      std::memcpy(tile->Row(FloorMod(y, kTile)) + tx, in + i, static_cast<std::size_t>(len) * 4);
+  });
+}
+
 void TBlockImage::StoreRect(const TPX& source, std::int32_t sx, std::int32_t sy, std::int32_t w,
                             std::int32_t h, std::int32_t dx, std::int32_t dy) {
   // Only destination pixels inside the grid can change; clip to them in 64 bits.
@@ -201,10 +221,12 @@ void TBlockImage::FlipVertical() {
   for (std::int32_t y = 0; y < rows; ++y) {
     const std::int32_t partner = Height - 1 - y;
     if (partner < y) continue;  // swapped together with its partner already
+    // Rows without tiles read BackColor, which they would be given.
+    if (TileRowEmpty(y) && TileRowEmpty(partner)) continue;
     ReadRow(0, y, w, a.data());
     ReadRow(0, partner, w, b.data());
-    WriteRow(0, y, w, b.data());
-    if (partner != y) WriteRow(0, partner, w, a.data());
+    WriteRowKeepingBlank(0, y, w, b.data());
+    if (partner != y) WriteRowKeepingBlank(0, partner, w, a.data());
   }
 }
 
@@ -214,9 +236,10 @@ void TBlockImage::FlipHorizontal() {
   for (std::int32_t y = 0; y < rows; ++y) {
     // New column x is old column Width - 1 - x; the old columns Width - w .. Width - 1
     // may lie beyond the grid and then read as BackColor.
+    if (TileRowEmpty(y)) continue;
     ReadRow(Width - w, y, w, line.data());
     std::reverse(line.begin(), line.end());
-    WriteRow(0, y, w, line.data());
+    WriteRowKeepingBlank(0, y, w, line.data());
   }
 }
 
@@ -235,9 +258,10 @@ void TBlockImage::Rotate180To(TBlockImage& other) const {
   const std::int32_t rows = CoveredLength(other.Height, other.GridRows());
   std::vector<std::uint32_t> line(static_cast<std::size_t>(w));
   for (std::int32_t y = 0; y < rows; ++y) {
+    if (TileRowEmpty(Height - 1 - y) && other.TileRowEmpty(y)) continue;
     ReadRow(Width - w, Height - 1 - y, w, line.data());
     std::reverse(line.begin(), line.end());
-    other.WriteRow(0, y, w, line.data());
+    other.WriteRowKeepingBlank(0, y, w, line.data());
   }
 }
 

@@ -72,12 +72,13 @@ class TBlockImage : public TBlock {
   void StoreRect(const TPX& source, std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h,
                  std::int32_t dx, std::int32_t dy);
 
-  // Mirror the paper; every tile of the paper gets created.
+  // Mirror the paper. A missing tile whose mirrored pixels are all BackColor stays missing.
   void FlipVertical();
   void FlipHorizontal();
   // Every paper pixel becomes its bitwise complement (all 32 bits).
   void Invert();
-  // other(x, y) = this(W - 1 - x, H - 1 - y) over the other block's paper.
+  // other(x, y) = this(W - 1 - x, H - 1 - y) over the other block's paper; as with the
+  // mirrors, a missing tile of the other block that would get only BackColor stays missing.
   void Rotate180To(TBlockImage& other) const;
 
   // Box reduction of the whole paper into the target.
@@ -101,6 +102,11 @@ class TBlockImage : public TBlock {
   // BackColor and are not written.
   void ReadRow(std::int32_t x, std::int32_t y, std::int32_t n, std::uint32_t* out) const;
   void WriteRow(std::int32_t x, std::int32_t y, std::int32_t n, const std::uint32_t* in);
+  // Whether pixel row y has no tile in the grid, so that it reads BackColor throughout.
+  bool TileRowEmpty(std::int32_t y) const;
+  // WriteRow, except that a missing tile stays missing where every pixel written to it
+  // equals BackColor, which it reads as already: mirroring a blank layer creates nothing.
+  void WriteRowKeepingBlank(std::int32_t x, std::int32_t y, std::int32_t n, const std::uint32_t* in);
   enum class TBlend { Multiply, Add, Sub };
   void BlendOnto(TBlend kind, TPX& target, std::uint8_t opacity, std::int32_t x, std::int32_t y,
                  std::int32_t w, std::int32_t h, std::int32_t tx, std::int32_t ty) const;

@@ -366,6 +366,7 @@ TEST(ReplayDriver, HostileFilesReplayToWhatTheirRecordsDescribe) {
   const TCase cases[] = {
       {"hostile_enlarge_516x4_to_largest.wpe", TPaper::MaxSide, TPaper::MaxSide},
       {"hostile_polygons_far_outside.wpe", 3000, 3000},
+      {"hostile_rotate_and_negate_largest.wpe", TPaper::MaxSide, TPaper::MaxSide},
       {"hostile_stroke_far_outside.wpe", 800, 600},
   };
   for (const TCase& c : cases) {

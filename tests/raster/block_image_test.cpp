@@ -218,7 +218,7 @@ TEST(BlockImage, WholePaperTransformsAndLoads) {
   b.FlipHorizontal();
   EXPECT_EQ(b.PixelAt(129, 0), 1u);
   EXPECT_EQ(b.PixelAt(0, 1), 2u);
-  EXPECT_EQ(b.TileCount(), 3 * 2);  // every paper tile gets created
+  EXPECT_EQ(b.TileCount(), 2);  // blank tiles stay missing
   b.FlipVertical();
   EXPECT_EQ(b.PixelAt(129, 69), 1u);
   EXPECT_EQ(b.PixelAt(0, 68), 2u);
@@ -227,6 +227,7 @@ TEST(BlockImage, WholePaperTransformsAndLoads) {
   b.Rotate180To(r);
   EXPECT_EQ(r.PixelAt(0, 0), 1u);
   EXPECT_EQ(r.PixelAt(129, 1), 2u);
+  EXPECT_EQ(r.TileCount(), 2);
   r.Invert();
   EXPECT_EQ(r.PixelAt(0, 0), ~1u);
   EXPECT_EQ(r.PixelAt(5, 5), 0xFF000000u);
@@ -253,7 +254,7 @@ TEST(BlockImage, FlipsOfAPaperLargerThanTheGridReadTheBackground) {
   b.SetPixel(0, 0, 5);
   b.FlipHorizontal();  // column 0 moves to 6999, beyond the grid; column 0 reads 6999
   EXPECT_EQ(b.PixelAt(0, 0), b.BackColor);
-  EXPECT_EQ(b.TileCount(), 100);
+  EXPECT_EQ(b.TileCount(), 1);  // the blank columns create no tiles
 }
 
 TEST(BlockImage, ShrinkToAveragesBoxesOfSamples) {
