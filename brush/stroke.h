@@ -199,8 +199,11 @@ class TStroke {
   // each dab still moves the environment colour toward the paper's edge it samples.
   void WalkBeside(const TBlockImage& work, const TSegment& seg, std::uint32_t edge, bool edgeUniform);
   void DabBeside(const TBlockImage& work, const TWalk& walk, float& pressure);
-  void SkipBeside(const TSegment& seg, const TWalk& walk, float pressure, std::int64_t steps,
-                  std::uint32_t edge);
+  void SkipBeside(const TBlockImage& work, const TSegment& seg, const TWalk& walk, float pressure,
+                  std::int64_t steps, const std::uint32_t* edge);
+  void MoveEnvironmentRepeated(const std::array<std::int32_t, 3>& sample, std::int64_t dabs);
+  void MoveEnvironmentAlongEdge(const TBlockImage& work, const TSegment& seg, const TWalk& walk,
+                                std::int64_t first, std::int64_t dabs, float size);
 
   bool changed_ = false;
   std::uint32_t colour_ = 0;

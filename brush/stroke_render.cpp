@@ -409,18 +409,16 @@ float TStroke::WatercolourDab(const TRenderTarget& target, float p, float cx, fl
 // pressure and the stroke distance run on as in the walk.
 
 void TStroke::WalkBeside(const TBlockImage& work, const TSegment& seg, std::uint32_t edge, bool edgeUniform) {
-  // The environment moves the same way at every dab when the edge under all of them has
-  // one colour (or ENV gives no step), and the dab size is the same for all of them when
-  // it does not follow the pressure or the pressure is constant. Then the rest of the
-  // segment needs no walk once the stroke distance can be run on without it: at once when
-  // the pressure is constant, else when no step can change the distance any more.
-  const bool fixedEnvironment = edgeUniform || static_cast<float>(params_.ENV / 10.0) == 0.0f;
+  // The dab size is the same for every dab when it does not follow the pressure or the
+  // pressure is constant. Then the rest of the segment needs no walk once the stroke
+  // distance can be run on without it: at once when the pressure is constant, else when
+  // no step can change the distance any more.
   const bool fixedSize = !params_.ifSIZE || seg.pressureStep == 0.0f;
   TWalk walk{seg.majorX, seg.majorS, seg.minorS};
   float pressure = seg.pressure;
   for (std::int64_t i = 0; i < seg.steps; ++i) {
     const bool dab = stepCounter_ % seg.n == 0;
-    if (fixedEnvironment && fixedSize && (i == 0 || dab)) {
+    if (fixedSize && (i == 0 || dab)) {
       bool settled = seg.pressureStep == 0.0f;
       if (!settled) {
         // |pressure| grows by at most twice the step per step; a dab clamps it into 0..1.
@@ -431,7 +429,7 @@ void TStroke::WalkBeside(const TBlockImage& work, const TSegment& seg, std::uint
                   static_cast<float>(strokeDistance_ - x) == strokeDistance_;
       }
       if (settled) {
-        SkipBeside(seg, walk, pressure, seg.steps - i, edgeUniform ? edge : 0);
+        SkipBeside(work, seg, walk, pressure, seg.steps - i, edgeUniform ? &edge : nullptr);
         return;
       }
     }
@@ -453,14 +451,14 @@ void TStroke::DabBeside(const TBlockImage& work, const TWalk& walk, float& press
   ++dabsDrawn_;
 }
 
-// The last `steps` steps of a segment in closed form, for a fixed dab size and an
-// environment that moves toward the edge colour at every dab. The dab centres move one
-// way along each axis, so the squares of the first and the last dab bound all of them;
-// the float walk is repeated exactly by AddRepeated. With a constant pressure the stroke
-// distance grows by the same addend at every step (the pressure clamped by the first dab
-// from there on); otherwise the caller has found that no step changes it.
-void TStroke::SkipBeside(const TSegment& seg, const TWalk& walk, float pressure, std::int64_t steps,
-                         std::uint32_t edge) {
+// The last `steps` steps of a segment in closed form, for a fixed dab size. The dab
+// centres move one way along each axis, so the squares of the first and the last dab
+// bound all of them; the float walk is repeated exactly by AddRepeated. With a constant
+// pressure the stroke distance grows by the same addend at every step (the pressure
+// clamped by the first dab from there on); otherwise the caller has found that no step
+// changes it. `edge` is the colour of the edge under all the dabs, if it has one.
+void TStroke::SkipBeside(const TBlockImage& work, const TSegment& seg, const TWalk& walk, float pressure,
+                         std::int64_t steps, const std::uint32_t* edge) {
   const std::int64_t first = (seg.n - stepCounter_ % seg.n) % seg.n;
   const std::int64_t dabs = first < steps ? (steps - 1 - first) / seg.n + 1 : 0;
   const float clamped = DabPressure(pressure);
@@ -482,18 +480,82 @@ void TStroke::SkipBeside(const TSegment& seg, const TWalk& walk, float pressure,
                      AddRepeated(walk.minor, seg.minorStep, k)};
       segmentRect_.AddSquare(at.X() + 0.5f, at.Y() + 0.5f, half);
     }
-    // The environment settles within 255 / step dabs, after which a dab leaves it as is.
-    const std::array<std::int32_t, 3> sample{static_cast<std::int32_t>((edge >> 16) & 255),
-                                             static_cast<std::int32_t>((edge >> 8) & 255),
-                                             static_cast<std::int32_t>(edge & 255)};
-    for (std::int64_t d = 0; d < dabs; ++d) {
-      const std::array<float, 3> was = environment_;
-      MoveEnvironment(sample);
-      if (environment_ == was) break;
+    if (edge || static_cast<float>(params_.ENV / 10.0) == 0.0f) {
+      const std::uint32_t c = edge ? *edge : 0;
+      MoveEnvironmentRepeated({static_cast<std::int32_t>((c >> 16) & 255),
+                               static_cast<std::int32_t>((c >> 8) & 255), static_cast<std::int32_t>(c & 255)},
+                              dabs);
+    } else {
+      MoveEnvironmentAlongEdge(work, seg, walk, first, dabs, size);
     }
     dabsDrawn_ += dabs;
   }
   stepCounter_ += steps;
+}
+
+// The environment settles within 255 / step dabs of one sample, after which a dab leaves
+// it as it is.
+void TStroke::MoveEnvironmentRepeated(const std::array<std::int32_t, 3>& sample, std::int64_t dabs) {
+  for (std::int64_t d = 0; d < dabs; ++d) {
+    const std::array<float, 3> was = environment_;
+    MoveEnvironment(sample);
+    if (environment_ == was) break;
+  }
+}
+
+// Dabs of a fixed size beside the paper over an edge of more than one colour. A dab's
+// sample depends only on its four sample points clamped into the paper, and each of their
+// coordinates moves one way from dab to dab, so dabs sampling the same points form runs:
+// every dab beyond a corner of the paper samples the corner, and a segment crossing the
+// paper's extent at a steep angle samples the same row or column for long stretches. Each
+// run is found by a galloping search and moves the environment as one sample repeated.
+void TStroke::MoveEnvironmentAlongEdge(const TBlockImage& work, const TSegment& seg, const TWalk& walk,
+                                       std::int64_t first, std::int64_t dabs, float size) {
+  const double far = double{size} + 1.0;
+  const auto clampX = [&](std::int32_t v) { return std::max(std::min(v, work.Width - 1), 0); };
+  const auto clampY = [&](std::int32_t v) { return std::max(std::min(v, work.Height - 1), 0); };
+  // The walk at dab k, from the last one found when it lies a few steps ahead.
+  std::int64_t atK = 0;
+  TWalk at{seg.majorX, AddRepeated(walk.major, seg.majorStep, first),
+           AddRepeated(walk.minor, seg.minorStep, first)};
+  const auto walkTo = [&](std::int64_t k) {
+    if (k >= atK && (k - atK) * seg.n <= 64) {
+      for (std::int64_t i = (k - atK) * seg.n; i > 0; --i) {
+        at.minor += seg.minorStep;
+        at.major += seg.majorStep;
+      }
+    } else {
+      const std::int64_t stepsTo = first + k * seg.n;
+      at.major = AddRepeated(walk.major, seg.majorStep, stepsTo);
+      at.minor = AddRepeated(walk.minor, seg.minorStep, stepsTo);
+    }
+    atK = k;
+  };
+  const auto key = [&](std::int64_t k) {
+    walkTo(k);
+    const float cx = at.X() + 0.5f, cy = at.Y() + 0.5f;
+    return std::array<std::int32_t, 6>{clampX(TruncToInt(cx)),       clampX(TruncToInt(cx + far)),
+                                       clampX(TruncToInt(cx - far)), clampY(TruncToInt(cy + far)),
+                                       clampY(TruncToInt(cy - far)), clampY(TruncToInt(cy))};
+  };
+  std::int64_t k = 0;
+  while (k < dabs) {
+    const std::array<std::int32_t, 6> here = key(k);
+    const std::array<std::int32_t, 3> sample = SampleAround(work, size, at.X() + 0.5f, at.Y() + 0.5f);
+    // The run is [k, end): gallop to a dab that samples elsewhere, then halve back.
+    std::int64_t inside = k, span = 1;
+    while (inside + span < dabs && key(inside + span) == here) {
+      inside += span;
+      span *= 2;
+    }
+    std::int64_t outside = std::min(inside + span, dabs);
+    while (outside - inside > 1) {
+      const std::int64_t mid = inside + (outside - inside) / 2;
+      (key(mid) == here ? inside : outside) = mid;
+    }
+    MoveEnvironmentRepeated(sample, outside - k);
+    k = outside;
+  }
 }
 
 }  // namespace vt
