@@ -142,6 +142,12 @@ std::vector<TCase> Cases() {
        [=](TEventPacket& p) { RecordStroke(p, 0, Zigzag(farA, farB, kMaxCount + 1)); }},
       {"StrokeWatercolour_far_outside_65535", false,
        [=](TEventPacket& p) { RecordStroke(p, 1, Zigzag(farA, farB, kMaxCount + 1)); }},
+      // Beside the right edge, which the top layer's rectangle crosses: the watercolour's
+      // dabs there sample an edge of more than one colour.
+      {"StrokeWatercolour_far_outside_uneven_edge_65535", false,
+       [=](TEventPacket& p) {
+         RecordStroke(p, 1, Zigzag({kFar, -kFar}, {kFar, kFar}, kMaxCount + 1));
+       }},
       {"StrokeBlur_far_outside_65535", false,
        [=](TEventPacket& p) { RecordStroke(p, 2, Zigzag(farA, farB, kMaxCount + 1)); }},
       {"StrokeEraser_far_outside_65535", false,
