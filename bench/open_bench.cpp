@@ -159,23 +159,15 @@ void PrintSummary() {
 }  // namespace vt
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir data;
-  if (data.isValid()) {
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", data.path().toLocal8Bit());
-  }
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RegisterBenchmark("BM_OpenBigNative", vt::BM_OpenBigNative)
-      ->Arg(0)
-      ->Arg(1)
-      ->Iterations(3)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  vt::PrintSummary();
-  return 0;
+  return vt::bench::RunProgramBenchmarks(
+      argc, argv,
+      [] {
+        benchmark::RegisterBenchmark("BM_OpenBigNative", vt::BM_OpenBigNative)
+            ->Arg(0)
+            ->Arg(1)
+            ->Iterations(3)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+      },
+      vt::PrintSummary);
 }

@@ -244,29 +244,21 @@ void PrintSummary() {
 }  // namespace vt
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir data;
-  if (data.isValid()) {
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", data.path().toLocal8Bit());
-  }
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RegisterBenchmark("BM_ReplayHeadless", vt::BM_ReplayHeadless)
-      ->Iterations(1)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  benchmark::RegisterBenchmark("BM_ReplayInWindow", vt::BM_ReplayInWindow)
-      ->Iterations(1)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  benchmark::RegisterBenchmark("BM_PreviewRefresh", vt::BM_PreviewRefresh)
-      ->Iterations(200)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  benchmark::RunSpecifiedBenchmarks();
-  vt::PrintSummary();
-  benchmark::Shutdown();
-  return 0;
+  return vt::bench::RunProgramBenchmarks(
+      argc, argv,
+      [] {
+        benchmark::RegisterBenchmark("BM_ReplayHeadless", vt::BM_ReplayHeadless)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("BM_ReplayInWindow", vt::BM_ReplayInWindow)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("BM_PreviewRefresh", vt::BM_PreviewRefresh)
+            ->Iterations(200)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+      },
+      vt::PrintSummary);
 }

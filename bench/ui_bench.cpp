@@ -1200,17 +1200,8 @@ void RegisterBenchmarks() {
 }  // namespace vt
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Whatever the program writes to its data folder (autosave) goes to a scratch folder.
-  QTemporaryDir data;
-  if (data.isValid()) qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  vt::RegisterBenchmarks();
-  benchmark::RunSpecifiedBenchmarks();
-  vt::rigs.Drop();
-  vt::PrintSummary();
-  benchmark::Shutdown();
-  return 0;
+  return vt::bench::RunProgramBenchmarks(argc, argv, vt::RegisterBenchmarks, [] {
+    vt::rigs.Drop();
+    vt::PrintSummary();
+  });
 }

@@ -21,6 +21,7 @@
 #include "net/lobby_start.h"
 #include "platform/lobby_notifier.h"
 #include "platform/single_instance.h"
+#include "tests/ui/ui_fixture.h"
 #include "ui/chat_window.h"
 #include "ui/draw_window.h"
 #include "ui/main_window.h"
@@ -30,16 +31,6 @@
 
 namespace vt::test {
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QTest::qWait(5);
-  }
-  return true;
-}
 
 // A lobby listening on a local socket: every line it received, across connections.
 struct TLobby {

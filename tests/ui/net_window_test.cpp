@@ -21,6 +21,7 @@
 #include "brush/memory_settings_store.h"
 #include "net/event_exchange.h"
 #include "tests/support/drawing.h"
+#include "tests/ui/ui_fixture.h"
 #include "ui/chat_window.h"
 #include "ui/draw_window.h"
 #include "ui/main_window.h"
@@ -129,16 +130,6 @@ std::vector<std::uint32_t> ReplayedFile(const QString& path) {
   if (!packet.LoadEventFile(path.toStdString())) return {};
   ReplayAll(fresh.Paper, packet, fresh.StrokeEngines[0]);
   return Pixels(fresh.Paper.Composite);
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QTest::qWait(5);
-  }
-  return true;
 }
 
 // Everything each copy drew has reached and been replayed by every other copy.

@@ -3,6 +3,7 @@
 // The program's main window with a stepped clock, answered message boxes and helpers that
 // send input to a document window as Qt delivers it.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointingDevice>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +25,17 @@
 #include "ui/main_window.h"
 
 namespace vt::test {
+
+// Runs the event loop until done() holds (true) or ms milliseconds have passed (false).
+inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    QTest::qWait(5);
+  }
+  return true;
+}
 
 // One record of a stream as read back: its code and, for strokes, every point.
 struct TRecord {
