@@ -87,6 +87,15 @@ class ReplayTest : public test::TMainFixture {
     QTest::mouseClick(d->findChild<QPushButton*>(ok ? "ButtonOK" : "ButtonCancel"), Qt::LeftButton);
   }
 
+  // Imports a file at actual size with "EventWait" on, as a person with the wait switched
+  // on does; the replay waits for the first pass. The window replaying it, or null.
+  TDrawWindow* ImportWaited(const QString& file) {
+    main->SetEventWait(true);
+    main->Files().AskImportEvents(file);
+    AnswerOptions(-1);
+    return main->ActiveDrawWindow();
+  }
+
   // Runs update passes, stepping the clock, until the active window's replay ends.
   void ReplayToEnd(std::uint32_t msPerPass = 1, int maxPasses = 200000) {
     TDrawWindow* w = main->ActiveDrawWindow();
@@ -177,10 +186,7 @@ TEST_F(ReplayTest, TheOptionsReopenAtActualSizeWithTwoPreselectedInTheDisabledLi
 
 TEST_F(ReplayTest, TheStatusBarShowsTheReplaysProgressUntilItEnds) {
   const QString file = SampleFile(60, 50, 6);
-  main->SetEventWait(true);
-  main->Files().AskImportEvents(file);
-  AnswerOptions(-1);
-  TDrawWindow* w = main->ActiveDrawWindow();
+  TDrawWindow* w = ImportWaited(file);
   ASSERT_NE(w, nullptr);
   QProgressBar* bar = main->ProgressBar();
   ASSERT_TRUE(bar->isVisible());
@@ -200,10 +206,7 @@ TEST_F(ReplayTest, TheStatusBarShowsTheReplaysProgressUntilItEnds) {
 
 TEST_F(ReplayTest, StopFinishesTheStrokeInReplayThenCutsTheHistoryAtItsEnd) {
   const QString file = SampleFile(60, 50, 6);
-  main->SetEventWait(true);
-  main->Files().AskImportEvents(file);
-  AnswerOptions(-1);
-  TDrawWindow* w = main->ActiveDrawWindow();
+  TDrawWindow* w = ImportWaited(file);
   ASSERT_NE(w, nullptr);
   TEventPacket& stream = w->Document().StrokeStreams[0];
   // With the wait on, a pass before 8 ms have passed applies nothing, and the timer is
@@ -338,9 +341,7 @@ TEST_F(ReplayTest, ThePenWindowShowsTheReplayedBrushWithoutChangingTheProgramsBr
   const TBrushKind kind = main->Brush().Kind();
   auto* pen = main->findChild<TPenWindow2*>();
   ASSERT_NE(pen, nullptr);
-  main->SetEventWait(true);
-  main->Files().AskImportEvents(path);
-  AnswerOptions(-1);
+  ASSERT_NE(ImportWaited(path), nullptr);
   clock.Advance(8);
   main->UpdatePass();  // the stroke's first record
   const QString waterName = QString::fromUtf8(txt::PenKindNames[static_cast<int>(TBrushKind::Watercolor)].In(main->Language()));
