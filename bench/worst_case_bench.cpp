@@ -110,9 +110,14 @@ std::vector<TPointI> Zigzag(TPointI a, TPointI b, std::int32_t n) {
   return v;
 }
 
-void RecordStroke(TEventPacket& p, std::uint16_t kind, const std::vector<TPointI>& pts) {
-  p.RecordStrokeBegin(kind, WidestBrush(kLayers - 1), pts[0].x, pts[0].y, 1.0f);
-  for (std::size_t i = 1; i < pts.size(); ++i) p.RecordStrokePoint(pts[i].x, pts[i].y, 1.0f);
+// At full pressure, or with a pressure that changes at every point (so that a dab size
+// following the pressure differs from dab to dab all along the stroke).
+void RecordStroke(TEventPacket& p, std::uint16_t kind, const std::vector<TPointI>& pts, bool pressureChanges = false) {
+  const auto pressure = [&](std::size_t i) {
+    return pressureChanges ? 0.05f + 0.95f * static_cast<float>((i * 37) % 101) / 100.0f : 1.0f;
+  };
+  p.RecordStrokeBegin(kind, WidestBrush(kLayers - 1), pts[0].x, pts[0].y, pressure(0));
+  for (std::size_t i = 1; i < pts.size(); ++i) p.RecordStrokePoint(pts[i].x, pts[i].y, pressure(i));
   p.RecordStrokeEnd();
 }
 
@@ -147,6 +152,12 @@ std::vector<TCase> Cases() {
       {"StrokeWatercolour_far_outside_uneven_edge_65535", false,
        [=](TEventPacket& p) {
          RecordStroke(p, 1, Zigzag({kFar, -kFar}, {kFar, kFar}, kMaxCount + 1));
+       }},
+      {"StrokeWatercolour_far_outside_pressure_changing_65535", false,
+       [=](TEventPacket& p) { RecordStroke(p, 1, Zigzag(farA, farB, kMaxCount + 1), true); }},
+      {"StrokeWatercolour_far_outside_uneven_edge_pressure_changing_65535", false,
+       [=](TEventPacket& p) {
+         RecordStroke(p, 1, Zigzag({kFar, -kFar}, {kFar, kFar}, kMaxCount + 1), true);
        }},
       {"StrokeBlur_far_outside_65535", false,
        [=](TEventPacket& p) { RecordStroke(p, 2, Zigzag(farA, farB, kMaxCount + 1)); }},

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "brush/float_steps.h"
 #include "brush/rect_region.h"
 #include "brush/settings_store.h"
 #include "raster/block_channel.h"
@@ -152,6 +154,9 @@ class TStroke {
   void RenderLine(TBlockImage& workImage, TBlockChannel& mask, const TBlockImage& layerBlock, float x,
                   float y);
 
+  // Lets go of what the stroke kept of the paper between segments (the end of a stroke).
+  void ForgetEdge();
+
   // Dirty rectangles as x = left, y = top, w = right - left, h = bottom - top (see
   // TRectRegion::Reported): the last rendered segment and the whole stroke.
   TIntRect SegmentRect() const { return segmentRect_.Reported(); }
@@ -197,13 +202,17 @@ class TStroke {
   void MoveEnvironment(const std::array<std::int32_t, 3>& sample);
   // A watercolour segment whose dabs all fall beside the paper: no pixel changes, yet
   // each dab still moves the environment colour toward the paper's edge it samples.
-  void WalkBeside(const TBlockImage& work, const TSegment& seg, std::uint32_t edge, bool edgeUniform);
+  struct TBesideDabs;
+  void WalkBeside(const TBlockImage& work, const TSegment& seg);
+  bool DistanceSettled(const TSegment& seg, float pressure, std::int64_t steps) const;
   void DabBeside(const TBlockImage& work, const TWalk& walk, float& pressure);
   void SkipBeside(const TBlockImage& work, const TSegment& seg, const TWalk& walk, float pressure,
-                  std::int64_t steps, const std::uint32_t* edge);
+                  std::int64_t steps);
+  void AddBesideSquares(const TBesideDabs& dabs);
   void MoveEnvironmentRepeated(const std::array<std::int32_t, 3>& sample, std::int64_t dabs);
-  void MoveEnvironmentAlongEdge(const TBlockImage& work, const TSegment& seg, const TWalk& walk,
-                                std::int64_t first, std::int64_t dabs, float size);
+  void MoveEnvironmentOnward(const std::array<std::int32_t, 3>& sample, std::int64_t dabs);
+  void MoveEnvironmentAlongEdge(const TBlockImage& work, const TBesideDabs& dabs);
+  const std::vector<std::int32_t>& EdgeLine(const TBlockImage& work, bool column, std::int32_t fixed);
 
   bool changed_ = false;
   std::uint32_t colour_ = 0;
@@ -222,6 +231,20 @@ class TStroke {
   // Pixel 0: the paint colour; pixel 1: the mixed colour of the current dab.
   TPX scratch_;
   std::array<float, 3> environment_{};  // red, green, blue
+  // Scratch of the segments beside the paper, kept for their capacity.
+  TFloatWalk walkMajor_, walkMinor_, walkPressure_;
+  // The colour runs along the edge those segments last sampled, and the tiles under it.
+  struct TEdgeLine {
+    const TBlockImage* image = nullptr;
+    bool column = false;
+    std::int32_t fixed = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint32_t backColour = 0;
+    std::vector<TTileRef> tiles;
+    std::vector<std::int32_t> starts;
+  };
+  TEdgeLine edge_;
 };
 
 }  // namespace vt

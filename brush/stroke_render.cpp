@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "brush/float_steps.h"
 #include "raster/dab.h"
@@ -94,53 +95,73 @@ bool DabsMissGrid(const TBlock& grid, const TStrokePoint& s, const TStrokePoint&
          std::min(double{s.y}, double{e.y}) - reach >= gridH;
 }
 
-// Pixels of an image, bounds inclusive.
-struct TPixelBox {
-  std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
-
-// The pixels the dabs of a segment can sample, within `reach` of it and clamped into the
-// paper as every sample is. For a segment beside the grid one side shrinks to the paper's
-// edge row or column (or a corner).
-TPixelBox SampleBox(const TBlock& image, const TStrokePoint& s, const TStrokePoint& e, double reach) {
-  const auto span = [reach](float a, float b, std::int32_t size, std::int32_t& lo, std::int32_t& hi) {
-    const double last = std::max(size - 1, 0);
-    lo = static_cast<std::int32_t>(std::clamp(std::floor(std::min(double{a}, double{b}) - reach), 0.0, last));
-    hi = static_cast<std::int32_t>(std::clamp(std::ceil(std::max(double{a}, double{b}) + reach), 0.0, last));
-  };
-  TPixelBox box;
-  span(s.x, e.x, image.Width, box.x0, box.x1);
-  span(s.y, e.y, image.Height, box.y0, box.y1);
-  return box;
-}
-
-// Whether every pixel of the box has the colour (low 24 bits) of its first one, given in
-// `colour`. Tiles outside the grid or missing read as BackColor and are compared once.
-bool UniformColour(const TBlockImage& image, const TPixelBox& box, std::uint32_t& colour) {
+// The positions along a row or column of the image, from lo to hi, where a run of one
+// colour (red, green and blue) begins, lo excepted. Tiles outside the grid or missing read
+// as BackColor, as PixelAt reads them.
+void EdgeRuns(const TBlockImage& image, bool column, std::int32_t fixed, std::int32_t lo, std::int32_t hi,
+              std::vector<std::int32_t>& starts) {
   constexpr std::int32_t kTile = TBlock::TileSize;
   constexpr std::uint32_t kRGB = 0xFFFFFFu;
-  colour = image.PixelAt(box.x0, box.y0) & kRGB;
-  const std::int32_t cols = image.GridCols(), rows = image.GridRows();
-  if ((box.x1 / kTile >= cols || box.y1 / kTile >= rows) && (image.BackColor & kRGB) != colour) return false;
-  for (std::int32_t row = box.y0 / kTile; row <= std::min(box.y1 / kTile, rows - 1); ++row)
-    for (std::int32_t col = box.x0 / kTile; col <= std::min(box.x1 / kTile, cols - 1); ++col) {
-      const TPX* tile = image.TileAt(col, row);
-      if (!tile) {
-        if ((image.BackColor & kRGB) != colour) return false;
-        continue;
-      }
-      const std::int32_t x0 = std::max(box.x0 - col * kTile, 0),
-                         x1 = std::min(box.x1 - col * kTile, kTile - 1);
-      const std::int32_t y0 = std::max(box.y0 - row * kTile, 0),
-                         y1 = std::min(box.y1 - row * kTile, kTile - 1);
-      std::uint32_t differ = 0;
-      for (std::int32_t y = y0; y <= y1; ++y) {
-        const std::uint32_t* p = tile->Row(y);
-        for (std::int32_t x = x0; x <= x1; ++x) differ |= p[x] ^ colour;
-      }
-      if ((differ & kRGB) != 0) return false;
+  starts.clear();
+  const std::int32_t fixedTile = fixed / kTile, fixedIn = fixed % kTile;
+  std::uint32_t current = image.PixelAt(column ? fixed : lo, column ? lo : fixed) & kRGB;
+  const auto see = [&](std::uint32_t colour, std::int32_t pos) {
+    if (((colour ^ current) & kRGB) == 0) return;
+    current = colour & kRGB;
+    starts.push_back(pos);
+  };
+  for (std::int32_t t = lo / kTile; t <= hi / kTile; ++t) {
+    const std::int32_t p0 = std::max(lo, t * kTile), p1 = std::min(hi, t * kTile + kTile - 1);
+    const TPX* tile = column ? image.TileAt(fixedTile, t) : image.TileAt(t, fixedTile);
+    if (!tile) {
+      see(image.BackColor, p0);
+      continue;
     }
-  return true;
+    // Most pieces hold the colour they start with: one pass without branches says so.
+    const auto pixel = [&](std::int32_t pos) {
+      return column ? tile->Row(pos - t * kTile)[fixedIn] : tile->Row(fixedIn)[pos - t * kTile];
+    };
+    std::uint32_t differ = 0;
+    for (std::int32_t pos = p0; pos <= p1; ++pos) differ |= pixel(pos) ^ current;
+    if ((differ & kRGB) == 0) continue;
+    for (std::int32_t pos = p0; pos <= p1; ++pos) see(pixel(pos), pos);
+  }
+}
+
+// The last index in [from, limit) at which `holds` is true, where it holds at `from` and,
+// once false, stays false: tried first at `guess`, then galloping away from it, then
+// halving. A close guess settles it in two calls.
+template <class TPredicate>
+std::int64_t LastHolding(std::int64_t from, std::int64_t limit, std::int64_t guess, const TPredicate& holds) {
+  std::int64_t good = from, bad = limit;
+  const std::int64_t g = std::clamp(guess, from, limit - 1);
+  if (g > good) (holds(g) ? good : bad) = g;
+  std::int64_t span = 1;
+  if (bad == limit) {
+    while (good + span < limit) {
+      if (!holds(good + span)) {
+        bad = good + span;
+        break;
+      }
+      good += span;
+      span *= 2;
+    }
+    if (bad == limit) return good;
+  } else {
+    while (bad - span > good) {
+      if (holds(bad - span)) {
+        good = bad - span;
+        break;
+      }
+      bad -= span;
+      span *= 2;
+    }
+  }
+  while (bad - good > 1) {
+    const std::int64_t mid = good + (bad - good) / 2;
+    (holds(mid) ? good : bad) = mid;
+  }
+  return good;
 }
 
 // The canvas colour a watercolour dab of `size` at (cx, cy) samples: the mean of four
@@ -161,6 +182,7 @@ std::array<std::int32_t, 3> SampleAround(const TBlockImage& work, float size, fl
 // --- Stroke start and history ----------------------------------------------------------
 
 void TStroke::StartStroke(const TBlockImage& layerBlock, std::int32_t layerType, float x, float y) {
+  ForgetEdge();
   stepCounter_ = 0;
   strokeDistance_ = 0.0f;
   strokeRect_.Reset();
@@ -288,13 +310,8 @@ void TStroke::RenderBetween(const TRenderTarget& target, TStrokePoint s, TStroke
   if (!walkEveryDab_ && DabsMissGrid(target.work, s, e, steps, params_.WIDTH) &&
       DabsMissGrid(target.mask, s, e, steps, params_.WIDTH)) {
     if (kind_ == TBrushKind::Watercolor) {
-      std::uint32_t edge = 0;
-      const TPixelBox box = SampleBox(target.work, s, e, DabReach(s, e, steps, params_.WIDTH));
-      const bool uniform = UniformColour(target.work, box, edge);
-      WalkBeside(
-          target.work,
-          {majorX, majorS, minorS, majorStep, minorStep, s.pressure, pressureStep, steps, n, distancePerStep},
-          edge, uniform);
+      WalkBeside(target.work, {majorX, majorS, minorS, majorStep, minorStep, s.pressure, pressureStep, steps, n,
+                               distancePerStep});
       strokeRect_.Add(segmentRect_);
       return;
     }
@@ -303,6 +320,8 @@ void TStroke::RenderBetween(const TRenderTarget& target, TStrokePoint s, TStroke
     stepCounter_ += steps;
     return;
   }
+  // Dabs on the paper change it: tiles held for an edge would only be copied.
+  if (!edge_.tiles.empty()) ForgetEdge();
   TWalk walk{majorX, majorS, minorS};
   float pressure = s.pressure;
   for (std::int64_t i = 0; i < steps; ++i) {
@@ -408,38 +427,74 @@ float TStroke::WatercolourDab(const TRenderTarget& target, float p, float cx, fl
 // scratch pixel 1) is mixed afresh by every dab and is not needed. Between dabs the
 // pressure and the stroke distance run on as in the walk.
 
-void TStroke::WalkBeside(const TBlockImage& work, const TSegment& seg, std::uint32_t edge, bool edgeUniform) {
-  // The dab size is the same for every dab when it does not follow the pressure or the
-  // pressure is constant. Then the rest of the segment needs no walk once the stroke
-  // distance can be run on without it: at once when the pressure is constant, else when
-  // no step can change the distance any more.
-  const bool fixedSize = !params_.ifSIZE || seg.pressureStep == 0.0f;
+// The dabs of the rest of a segment beside the paper, dab 0 the first from the current
+// step: where each falls and the pressure it has, worked out without the walk. The
+// pressure runs on linearly from dab to dab until it would leave 0..1; from the dab where
+// it does, every dab clamps it to the same bound again.
+struct TStroke::TBesideDabs {
+  const TStroke& brush;
+  const TSegment& seg;
+  std::int64_t count = 0;
+  std::int64_t first = 0;
+  const TFloatWalk& major;
+  const TFloatWalk& minor;
+  // From dab 0's pressure on; none when every dab has the same size.
+  const TFloatWalk* pressure = nullptr;
+  float p0 = 0.0f;
+  std::int64_t linearEnd = 0;
+  float bound = 0.0f;
+
+  float Pressure(std::int64_t k) const {
+    if (k == 0 || !pressure) return p0;
+    return k < linearEnd ? pressure->At(k * seg.n) : bound;
+  }
+  float Size(std::int64_t k) const { return brush.WatercolourSize(Pressure(k)); }
+  // The centre's x (or y) coordinate.
+  float Centre(std::int64_t k, bool x) const {
+    return (x == seg.majorX ? major : minor).At(first + k * seg.n) + 0.5f;
+  }
+};
+
+void TStroke::WalkBeside(const TBlockImage& work, const TSegment& seg) {
+  // The rest of the segment needs no walk once the stroke distance can be run on without
+  // it: at once when the pressure is constant, else when no step can change the distance
+  // any more. Until then the steps are walked, and whether it has come to that is asked
+  // again every few thousand steps.
+  constexpr std::int64_t kSettleCheck = 4096;
   TWalk walk{seg.majorX, seg.majorS, seg.minorS};
   float pressure = seg.pressure;
+  std::int64_t untilDab = (seg.n - stepCounter_ % seg.n) % seg.n;
   for (std::int64_t i = 0; i < seg.steps; ++i) {
-    const bool dab = stepCounter_ % seg.n == 0;
-    if (fixedSize && (i == 0 || dab)) {
-      bool settled = seg.pressureStep == 0.0f;
-      if (!settled) {
-        // |pressure| grows by at most twice the step per step; a dab clamps it into 0..1.
-        const double most = std::max(std::fabs(double{pressure}), 1.0) +
-                            2.0 * static_cast<double>(seg.steps - i) * std::fabs(double{seg.pressureStep});
-        const double x = seg.distancePerStep * most;
-        settled = static_cast<float>(strokeDistance_ + x) == strokeDistance_ &&
-                  static_cast<float>(strokeDistance_ - x) == strokeDistance_;
-      }
-      if (settled) {
-        SkipBeside(work, seg, walk, pressure, seg.steps - i, edgeUniform ? &edge : nullptr);
-        return;
-      }
+    if (i % kSettleCheck == 0 && (seg.pressureStep == 0.0f || DistanceSettled(seg, pressure, seg.steps - i))) {
+      SkipBeside(work, seg, walk, pressure, seg.steps - i);
+      return;
     }
-    if (dab) DabBeside(work, walk, pressure);
+    if (untilDab == 0) {
+      DabBeside(work, walk, pressure);
+      untilDab = seg.n;
+    }
+    --untilDab;
     walk.minor += seg.minorStep;
     pressure += seg.pressureStep;
     walk.major += seg.majorStep;
     ++stepCounter_;
     strokeDistance_ = static_cast<float>(strokeDistance_ + seg.distancePerStep * pressure);
   }
+}
+
+// Whether none of the next `steps` steps, starting at `pressure`, changes the stroke
+// distance: each adds the distance per step times the pressure, and a float sum grows
+// monotonically with its addend, so the lowest and the highest pressure decide. The
+// pressure walks one way from step to step, so those lie at the ends of its walk; a dab
+// may first clamp it into 0..1, and later clamps pull it back against its direction.
+bool TStroke::DistanceSettled(const TSegment& seg, float pressure, std::int64_t steps) const {
+  const float ends[] = {pressure, AddRepeated(pressure, seg.pressureStep, steps),
+                        AddRepeated(DabPressure(pressure), seg.pressureStep, steps)};
+  const auto [lowest, highest] = std::minmax_element(std::begin(ends), std::end(ends));
+  const auto unchanged = [&](float p) {
+    return p == 0.0f || static_cast<float>(strokeDistance_ + seg.distancePerStep * p) == strokeDistance_;
+  };
+  return unchanged(*lowest) && unchanged(*highest);
 }
 
 void TStroke::DabBeside(const TBlockImage& work, const TWalk& walk, float& pressure) {
@@ -451,18 +506,15 @@ void TStroke::DabBeside(const TBlockImage& work, const TWalk& walk, float& press
   ++dabsDrawn_;
 }
 
-// The last `steps` steps of a segment in closed form, for a fixed dab size. The dab
-// centres move one way along each axis, so the squares of the first and the last dab
-// bound all of them; the float walk is repeated exactly by AddRepeated. With a constant
-// pressure the stroke distance grows by the same addend at every step (the pressure
-// clamped by the first dab from there on); otherwise the caller has found that no step
-// changes it. `edge` is the colour of the edge under all the dabs, if it has one.
+// The last `steps` steps of a segment in closed form. With a constant pressure the stroke
+// distance grows by the same addend at every step (the pressure clamped by the first dab
+// from there on); otherwise the caller has found that no step changes it.
 void TStroke::SkipBeside(const TBlockImage& work, const TSegment& seg, const TWalk& walk, float pressure,
-                         std::int64_t steps, const std::uint32_t* edge) {
+                         std::int64_t steps) {
   const std::int64_t first = (seg.n - stepCounter_ % seg.n) % seg.n;
   const std::int64_t dabs = first < steps ? (steps - 1 - first) / seg.n + 1 : 0;
-  const float clamped = DabPressure(pressure);
   if (seg.pressureStep == 0.0f) {
+    const float clamped = DabPressure(pressure);
     const double before = seg.distancePerStep * (pressure + seg.pressureStep);
     const double after = seg.distancePerStep * (clamped + seg.pressureStep);
     if (dabs == 0) {
@@ -472,89 +524,220 @@ void TStroke::SkipBeside(const TBlockImage& work, const TSegment& seg, const TWa
       strokeDistance_ = AccumulateRepeated(strokeDistance_, after, steps - first);
     }
   }
-  if (dabs > 0) {
-    const float size = WatercolourSize(clamped);
-    const float half = static_cast<float>(double{size} + 2.0);
-    for (const std::int64_t k : {first, first + (dabs - 1) * seg.n}) {
-      const TWalk at{seg.majorX, AddRepeated(walk.major, seg.majorStep, k),
-                     AddRepeated(walk.minor, seg.minorStep, k)};
-      segmentRect_.AddSquare(at.X() + 0.5f, at.Y() + 0.5f, half);
-    }
-    if (edge || static_cast<float>(params_.ENV / 10.0) == 0.0f) {
-      const std::uint32_t c = edge ? *edge : 0;
-      MoveEnvironmentRepeated({static_cast<std::int32_t>((c >> 16) & 255),
-                               static_cast<std::int32_t>((c >> 8) & 255), static_cast<std::int32_t>(c & 255)},
-                              dabs);
-    } else {
-      MoveEnvironmentAlongEdge(work, seg, walk, first, dabs, size);
-    }
-    dabsDrawn_ += dabs;
-  }
   stepCounter_ += steps;
+  if (dabs == 0) return;
+
+  walkMajor_.Reset(walk.major, seg.majorStep, steps);
+  walkMinor_.Reset(walk.minor, seg.minorStep, steps);
+  const float p0 = DabPressure(AddRepeated(pressure, seg.pressureStep, first));
+  TBesideDabs d{*this, seg, dabs, first, walkMajor_, walkMinor_, nullptr, p0, dabs, p0};
+  if (params_.ifSIZE && seg.pressureStep != 0.0f && dabs > 1) {
+    walkPressure_.Reset(p0, seg.pressureStep, (dabs - 1) * seg.n);
+    d.pressure = &walkPressure_;
+    const auto inRange = [&](std::int64_t k) {
+      const float v = walkPressure_.At(k * seg.n);
+      return v >= 0.0f && v <= 1.0f;
+    };
+    if (!inRange(dabs - 1)) {
+      const double room = seg.pressureStep > 0.0f ? 1.0 - p0 : double{p0};
+      const double perDab = std::fabs(double{seg.pressureStep}) * static_cast<double>(seg.n);
+      const auto guess = static_cast<std::int64_t>(std::min(room / perDab, static_cast<double>(dabs)));
+      d.linearEnd = LastHolding(0, dabs, guess, inRange) + 1;
+      d.bound = DabPressure(walkPressure_.At(d.linearEnd * seg.n));
+    }
+  }
+  AddBesideSquares(d);
+  if (static_cast<float>(params_.ENV / 10.0) != 0.0f) MoveEnvironmentAlongEdge(work, d);
+  dabsDrawn_ += dabs;
 }
 
-// The environment settles within 255 / step dabs of one sample, after which a dab leaves
-// it as it is.
+// The squares of the dabs in the segment rectangle. The centres move one way along each
+// axis and the sizes one way too, so along an axis where the centre stays put, or moves
+// by more from dab to dab than the size can change, the first and the last dab's squares
+// bound all of them. Elsewhere the largest square is put at both extreme centres, which
+// bounds them as well.
+void TStroke::AddBesideSquares(const TBesideDabs& d) {
+  const std::int64_t last = d.count - 1;
+  const float h0 = static_cast<float>(double{d.Size(0)} + 2.0);
+  const float hL = static_cast<float>(double{d.Size(last)} + 2.0);
+  const double hMax = std::max(h0, hL);
+  std::array<std::int32_t, 2> lo{}, hi{};
+  for (std::size_t axis = 0; axis < 2; ++axis) {
+    const bool x = axis == 0;
+    const float c0 = d.Centre(0, x), cL = d.Centre(last, x);
+    lo[axis] = std::min(TruncToInt(c0 - double{h0}), TruncToInt(cL - double{hL}));
+    hi[axis] = std::max(TruncToInt(c0 + double{h0}), TruncToInt(cL + double{hL}));
+    if (h0 == hL || c0 == cL) continue;
+    const double n = static_cast<double>(d.seg.n);
+    const double step = std::fabs(double{x == d.seg.majorX ? d.seg.majorStep : d.seg.minorStep});
+    // A step of the walk and the half pixel added to it round by at most half a unit in
+    // the last place each; a size moves with the pressure, give or take its roundings.
+    const double largest = std::max(std::fabs(double{c0}), std::fabs(double{cL})) + 1.0;
+    const double centreMoves = n * step - (n + 2.0) * std::ldexp(1.0, std::ilogb(largest) - 23);
+    const double sizeMoves = double{params_.WIDTH} * 2.0 / 3.0 * n *
+                                 (std::fabs(double{d.seg.pressureStep}) + std::ldexp(1.0, -23)) +
+                             std::ldexp(1.0, std::ilogb(hMax) - 20);
+    if (centreMoves > sizeMoves) continue;
+    lo[axis] = std::min(lo[axis], TruncToInt(std::min(c0, cL) - hMax));
+    hi[axis] = std::max(hi[axis], TruncToInt(std::max(c0, cL) + hMax));
+  }
+  segmentRect_.AddPoint(lo[0], lo[1]);
+  segmentRect_.AddPoint(hi[0], hi[1]);
+}
+
+// Moves the environment toward one sample `dabs` times. It settles within 255 / step
+// dabs, after which a dab leaves it as it is; a long run of a small step is worked out
+// channel by channel.
 void TStroke::MoveEnvironmentRepeated(const std::array<std::int32_t, 3>& sample, std::int64_t dabs) {
+  constexpr std::int64_t kOneByOne = 32;
   for (std::int64_t d = 0; d < dabs; ++d) {
+    if (d == kOneByOne) {
+      MoveEnvironmentOnward(sample, dabs - d);
+      return;
+    }
     const std::array<float, 3> was = environment_;
     MoveEnvironment(sample);
-    if (environment_ == was) break;
+    if (environment_ == was) return;
   }
 }
 
-// Dabs of a fixed size beside the paper over an edge of more than one colour. A dab's
-// sample depends only on its four sample points clamped into the paper, and each of their
-// coordinates moves one way from dab to dab, so dabs sampling the same points form runs:
-// every dab beyond a corner of the paper samples the corner, and a segment crossing the
-// paper's extent at a steep angle samples the same row or column for long stretches. Each
-// run is found by a galloping search and moves the environment as one sample repeated.
-void TStroke::MoveEnvironmentAlongEdge(const TBlockImage& work, const TSegment& seg, const TWalk& walk,
-                                       std::int64_t first, std::int64_t dabs, float size) {
-  const double far = double{size} + 1.0;
-  const auto clampX = [&](std::int32_t v) { return std::max(std::min(v, work.Width - 1), 0); };
-  const auto clampY = [&](std::int32_t v) { return std::max(std::min(v, work.Height - 1), 0); };
-  // The walk at dab k, from the last one found when it lies a few steps ahead.
-  std::int64_t atK = 0;
-  TWalk at{seg.majorX, AddRepeated(walk.major, seg.majorStep, first),
-           AddRepeated(walk.minor, seg.minorStep, first)};
-  const auto walkTo = [&](std::int64_t k) {
-    if (k >= atK && (k - atK) * seg.n <= 64) {
-      for (std::int64_t i = (k - atK) * seg.n; i > 0; --i) {
-        at.minor += seg.minorStep;
-        at.major += seg.majorStep;
-      }
-    } else {
-      const std::int64_t stepsTo = first + k * seg.n;
-      at.major = AddRepeated(walk.major, seg.majorStep, stepsTo);
-      at.minor = AddRepeated(walk.minor, seg.minorStep, stepsTo);
+// Each channel moves by the step toward the sample while it is at least a step away, then
+// lands on it: the moves are a float sum of one addend, AccumulateRepeated's walk.
+void TStroke::MoveEnvironmentOnward(const std::array<std::int32_t, 3>& sample, std::int64_t dabs) {
+  const double step = static_cast<float>(params_.ENV / 10.0);
+  if (!(step > 0.0)) return;
+  for (std::size_t c = 0; c < 3; ++c) {
+    float& env = environment_[c];
+    const auto seen = static_cast<float>(sample[c]);
+    if (std::fabs(double{seen} - env) < step) {
+      env = seen;
+      continue;
     }
-    atK = k;
+    const float from = env;
+    const double move = seen > from ? step : -step;
+    // Still a step or more short of the sample after j moves (the closed form walks on past
+    // it where the dabs would have stopped, so being past counts as arrived).
+    const auto away = [&](std::int64_t j) {
+      const double left = double{seen} - AccumulateRepeated(from, move, j);
+      return (move > 0.0 ? left : -left) >= step;
+    };
+    const auto guess = static_cast<std::int64_t>(
+        std::min(std::fabs(double{seen} - from) / step, static_cast<double>(dabs)));
+    // Dab j + 1 moves while j moves leave it away; the dab after the last such one lands.
+    const std::int64_t moving = LastHolding(0, dabs + 1, guess, away) + 1;
+    env = moving >= dabs ? AccumulateRepeated(from, move, dabs) : seen;
+  }
+}
+
+// The colour runs along the whole row or column `fixed` of the work image (column when
+// `column`), kept from one segment beside the paper to the next. The tiles under the line
+// are held meanwhile: a change to the image there replaces them in its cells, so finding
+// the same tiles in the same cells means finding the same pixels.
+const std::vector<std::int32_t>& TStroke::EdgeLine(const TBlockImage& work, bool column, std::int32_t fixed) {
+  constexpr std::int32_t kTile = TBlock::TileSize;
+  const std::int32_t end = std::max((column ? work.Height : work.Width) - 1, 0);
+  const auto tileAt = [&](std::int32_t t) {
+    return column ? work.TileAt(fixed / kTile, t) : work.TileAt(t, fixed / kTile);
   };
-  const auto key = [&](std::int64_t k) {
-    walkTo(k);
-    const float cx = at.X() + 0.5f, cy = at.Y() + 0.5f;
-    return std::array<std::int32_t, 6>{clampX(TruncToInt(cx)),       clampX(TruncToInt(cx + far)),
-                                       clampX(TruncToInt(cx - far)), clampY(TruncToInt(cy + far)),
-                                       clampY(TruncToInt(cy - far)), clampY(TruncToInt(cy))};
+  const auto count = static_cast<std::size_t>(end / kTile + 1);
+  bool same = edge_.image == &work && edge_.column == column && edge_.fixed == fixed &&
+              edge_.width == work.Width && edge_.height == work.Height && edge_.backColour == work.BackColor &&
+              edge_.tiles.size() == count;
+  for (std::size_t t = 0; same && t < count; ++t)
+    same = tileAt(static_cast<std::int32_t>(t)) == edge_.tiles[t].get();
+  if (same) return edge_.starts;
+  edge_.image = &work;
+  edge_.column = column;
+  edge_.fixed = fixed;
+  edge_.width = work.Width;
+  edge_.height = work.Height;
+  edge_.backColour = work.BackColor;
+  edge_.tiles.clear();
+  for (std::size_t t = 0; t < count; ++t) {
+    const auto ti = static_cast<std::int32_t>(t);
+    edge_.tiles.push_back(column ? work.HoldTile(fixed / kTile, ti) : work.HoldTile(ti, fixed / kTile));
+  }
+  EdgeRuns(work, column, fixed, 0, end, edge_.starts);
+  return edge_.starts;
+}
+
+void TStroke::ForgetEdge() {
+  edge_.image = nullptr;
+  edge_.tiles.clear();
+  edge_.starts.clear();
+}
+
+// Dabs beside the paper over an edge of more than one colour. Every sample of a dab beside
+// the paper lies on the row or column of the paper's edge (a corner counting as either),
+// at three places along it: the centre's coordinate and that coordinate plus and minus the
+// dab's reach, each moving one way from dab to dab. Dabs whose three places stay inside
+// one run of a colour each sample the same colour; runs of such dabs are found from where
+// the places cross into the next run, and each moves the environment as one sample
+// repeated.
+void TStroke::MoveEnvironmentAlongEdge(const TBlockImage& work, const TBesideDabs& d) {
+  const std::int64_t last = d.count - 1;
+  const auto sampleAt = [&](std::int64_t k) {
+    return SampleAround(work, d.Size(k), d.Centre(k, true), d.Centre(k, false));
   };
+  const double far0 = double{d.Size(0)} + 1.0, farL = double{d.Size(last)} + 1.0;
+  const double farHi = std::max(far0, farL);
+  const auto extent = [&](bool x, std::int32_t& lo, std::int32_t& hi) {
+    const float c0 = d.Centre(0, x), cL = d.Centre(last, x);
+    const std::int32_t end = (x ? work.Width : work.Height) - 1;
+    lo = std::clamp(TruncToInt(std::min(c0, cL) - farHi), 0, std::max(end, 0));
+    hi = std::clamp(TruncToInt(std::max(c0, cL) + farHi), 0, std::max(end, 0));
+  };
+  std::int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  extent(true, x0, x1);
+  extent(false, y0, y1);
+  if (x0 != x1 && y0 != y1) {
+    // Not along one edge (a segment beside the paper always is): dab by dab.
+    for (std::int64_t k = 0; k < d.count; ++k) MoveEnvironment(sampleAt(k));
+    return;
+  }
+  const bool column = x0 == x1;
+  const std::int32_t lo = column ? y0 : x0, hi = column ? y1 : x1;
+  const std::vector<std::int32_t>& starts = EdgeLine(work, column, column ? x0 : y0);
+  const std::int32_t end = (column ? work.Height : work.Width) - 1;
+  const auto runOf = [&](double v) {
+    const std::int32_t pos = std::clamp(TruncToInt(v), 0, std::max(end, 0));
+    return std::upper_bound(starts.begin(), starts.end(), pos) - starts.begin();
+  };
+  if (runOf(lo) == runOf(hi)) {
+    MoveEnvironmentRepeated(sampleAt(0), d.count);
+    return;
+  }
+  const bool alongX = !column;
+  const auto farAt = [&](std::int64_t k) { return double{d.Size(k)} + 1.0; };
+  const double perDab = last > 0 ? (double{d.Centre(last, alongX)} - d.Centre(0, alongX)) / last : 0.0;
+  const double farPerDab = last > 0 ? (farL - far0) / static_cast<double>(last) : 0.0;
   std::int64_t k = 0;
-  while (k < dabs) {
-    const std::array<std::int32_t, 6> here = key(k);
-    const std::array<std::int32_t, 3> sample = SampleAround(work, size, at.X() + 0.5f, at.Y() + 0.5f);
-    // The run is [k, end): gallop to a dab that samples elsewhere, then halve back.
-    std::int64_t inside = k, span = 1;
-    while (inside + span < dabs && key(inside + span) == here) {
-      inside += span;
-      span *= 2;
+  while (k < d.count) {
+    const float cA = d.Centre(k, alongX);
+    const double fA = farAt(k);
+    const auto oneColour = [&](std::int64_t e) {
+      const float cB = d.Centre(e, alongX);
+      const double fB = farAt(e);
+      const double cLo = std::min(cA, cB), cHi = std::max(cA, cB);
+      const double fLo = std::min(fA, fB), fHi = std::max(fA, fB);
+      return runOf(cLo) == runOf(cHi) && runOf(cLo + fLo) == runOf(cHi + fHi) &&
+             runOf(cLo - fHi) == runOf(cHi - fLo);
+    };
+    // Where the first of the three places leaves its run, at the rates of the whole segment.
+    double ahead = static_cast<double>(d.count);
+    for (const double side : {-1.0, 0.0, 1.0}) {
+      const double v = cA + side * fA, rate = perDab + side * farPerDab;
+      const auto run = runOf(v);
+      double room = -1.0;
+      if (rate > 0.0 && run < static_cast<std::ptrdiff_t>(starts.size()))
+        room = starts[static_cast<std::size_t>(run)] - v;
+      else if (rate < 0.0 && run > 0)
+        room = v - starts[static_cast<std::size_t>(run - 1)];
+      if (room >= 0.0) ahead = std::min(ahead, room / std::fabs(rate));
     }
-    std::int64_t outside = std::min(inside + span, dabs);
-    while (outside - inside > 1) {
-      const std::int64_t mid = inside + (outside - inside) / 2;
-      (key(mid) == here ? inside : outside) = mid;
-    }
-    MoveEnvironmentRepeated(sample, outside - k);
-    k = outside;
+    const std::int64_t e = LastHolding(k, d.count, k + static_cast<std::int64_t>(ahead), oneColour);
+    MoveEnvironmentRepeated(sampleAt(k), e - k + 1);
+    k = e + 1;
   }
 }
 

@@ -105,6 +105,7 @@ TIntRect TPaper::EndStroke(TStroke& stroke) {
   }
   // Every dab of the stroke lies inside its rectangle, so the whole mask is cleared.
   LayerManager->WorkMask(l).FreeTiles();
+  stroke.ForgetEdge();
   LayerManager->Flow.SetLock(l, false);
   layer.UpdateThumbnail(r.x, r.y, r.w, r.h);
   // Other members' strokes may have changed the composite meanwhile.

@@ -74,6 +74,12 @@ class TBlock {
   const TRasterBuffer* TileAt(std::int32_t col, std::int32_t row) const;
   // Whether the tile exists and another block refers to it as well.
   bool SharedTile(std::int32_t col, std::int32_t row) const;
+  // A reference to the tile (none outside the grid or where missing). While it is held
+  // the tile counts as shared, so a write to this block's cell first copies it: the held
+  // tile keeps the pixels it had, and a cell that still holds it has not changed.
+  TTileRef HoldTile(std::int32_t col, std::int32_t row) const {
+    return InGrid(col, row) ? Tiles[static_cast<std::size_t>(row * GridSize + col)] : TTileRef{};
+  }
   // True when the pixel's tile is in the grid and exists.
   bool HasTile(std::int32_t x, std::int32_t y) const;
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,17 +22,18 @@ float AccumulateLoop(float a, double x, std::int64_t count) {
   return a;
 }
 
+struct TAddCase {
+  float a;
+  float inc;
+  std::int64_t count;
+};
+
 // The walks the closed forms stand in for: coordinates stepped by whole and fractional
 // units, pressures stepped up and down through zero, additions that tie in the last place,
-// sums that stop growing, subnormals.
-TEST(FloatSteps, RepeatedStepsEqualTheLoopBitForBit) {
+// sums that stop growing, subnormals, walks exact throughout.
+std::vector<TAddCase> AddCases() {
   const float tiny = std::numeric_limits<float>::denorm_min();
-  struct Case {
-    float a;
-    float inc;
-    std::int64_t count;
-  };
-  const Case cases[] = {
+  return {
       {-32767.0f, 1.0f, 65534},
       {32767.5f, -1.0f, 65534},
       {-32767.25f, 0.3333333f, 200000},
@@ -50,8 +52,14 @@ TEST(FloatSteps, RepeatedStepsEqualTheLoopBitForBit) {
       {100.0f, 0.0f, 1 << 22},
       {-3.0e4f, 0.71f, 1 << 22},
       {1.0e-30f, 1.0e-31f, 300000},
+      {0.5f, 0.25f, 1 << 22},
+      {-32767.0f, -0.5f, 65534},
+      {3.0f, 0.0f, 5},
   };
-  for (const Case& c : cases)
+}
+
+TEST(FloatSteps, RepeatedStepsEqualTheLoopBitForBit) {
+  for (const TAddCase& c : AddCases())
     EXPECT_EQ(std::bit_cast<std::uint32_t>(AddRepeated(c.a, c.inc, c.count)),
               std::bit_cast<std::uint32_t>(AddLoop(c.a, c.inc, c.count)))
         << c.a << " + " << c.inc << " x " << c.count;
@@ -105,6 +113,29 @@ TEST(FloatSteps, RepeatedAccumulationEqualsTheLoopBitForBit) {
     ASSERT_EQ(std::bit_cast<std::uint32_t>(AccumulateRepeated(a, x, n)),
               std::bit_cast<std::uint32_t>(AccumulateLoop(a, x, n)))
         << a << " + " << x << " x " << n;
+  }
+}
+
+// Every step of a walk read back from its pieces equals the loop's value at that step.
+TEST(FloatSteps, AWalkGivesEveryStepTheLoopReaches) {
+  TFloatWalk walk;
+  const auto check = [&](float a, float inc, std::int64_t count) {
+    walk.Reset(a, inc, count);
+    float v = a;
+    for (std::int64_t i = 0; i <= count; ++i) {
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(walk.At(i)), std::bit_cast<std::uint32_t>(v))
+          << a << " + " << inc << " step " << i << " of " << count;
+      v += inc;
+    }
+  };
+  for (const TAddCase& c : AddCases()) check(c.a, c.inc, std::min<std::int64_t>(c.count, 1 << 22));
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<float> start(-40000.0f, 40000.0f), step(-3.0f, 3.0f);
+  std::uniform_int_distribution<std::int32_t> count(0, 3000), exponent(-30, 3);
+  for (int i = 0; i < 1000; ++i) {
+    const float a = i % 3 == 0 ? std::ldexp(start(rng), exponent(rng)) : start(rng);
+    const float inc = i % 2 == 0 ? std::ldexp(step(rng), exponent(rng)) : std::round(step(rng) * 4) / 4;
+    check(a, inc, count(rng));
   }
 }
 

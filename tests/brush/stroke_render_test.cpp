@@ -532,3 +532,98 @@ TEST(StrokeRender, AWatercolourStrokeBesideThePaperLeavesTheStateItsWalkLeaves) 
 
 }  // namespace
 }  // namespace vt
+
+namespace vt {
+namespace {
+
+// A watercolour stroke that stays beside the paper long enough for its stroke distance to
+// stop growing, then goes on with a pressure that changes at every point (so its dabs
+// change size from dab to dab, and the pressure clamps at 0 and at 1), comes back onto the
+// paper to paint over the edge the dabs beside it sampled, and leaves again, while the
+// test also repaints that edge between two segments. Against the walk, dab by dab: the
+// same steps, dabs, stroke distance, environment and paint colour and rectangles after
+// every segment, and the same pixels at the end. The brushes move the environment by a
+// large step, by a step small enough to take thousands of dabs to settle, and by the
+// smallest step a recorded brush can have with one dab per step.
+TEST(StrokeRender, AWatercolourStrokeLongBesideThePaperLeavesTheStateItsWalkLeaves) {
+  struct TBrushCase {
+    float width;
+    float env;
+  };
+  const TBrushCase brushes[] = {{64.0f, 100.0f}, {200.0f, 0.39f}, {5.0f, 1.0f / 256.0f}};
+  struct TPoint {
+    float x, y, pressure;
+  };
+  std::vector<TPoint> path;
+  for (std::int32_t i = 0; i < 12; ++i) path.push_back({120.0f + static_cast<float>(i % 5) * 7.0f, 90.0f + i, 1.0f});
+  // Far right of the paper, up and down at full pressure until the distance settles.
+  for (std::int32_t i = 0; i < 800; ++i) path.push_back({30000.0f, i % 2 == 0 ? -30000.0f : 30000.5f, 1.0f});
+  const float changing[] = {0.0f, 1.0f, 0.62f, 0.05f, 1.0f, 0.93f, 0.31f, 0.0f, 0.77f};
+  for (std::int32_t i = 0; i < 40; ++i)
+    path.push_back({30000.0f + static_cast<float>(i % 3), i % 2 == 0 ? -30000.0f : 30000.5f, changing[i % 9]});
+  const std::size_t repaint = path.size();  // the test repaints the right edge before this point
+  for (std::int32_t i = 0; i < 6; ++i)
+    path.push_back({29000.0f, i % 2 == 0 ? -29000.0f : 29000.5f, changing[(i + 4) % 9]});
+  // Back onto the paper across its right edge, then out again.
+  path.insert(path.end(), {{250.0f, 150.0f, 0.8f}, {200.0f, 100.0f, 0.9f}, {254.0f, 60.0f, 1.0f}});
+  for (std::int32_t i = 0; i < 8; ++i)
+    path.push_back({28000.0f, i % 2 == 0 ? -28000.0f : 28000.5f, changing[(i + 2) % 9]});
+  path.push_back({150.0f, 150.0f, 0.5f});
+
+  for (std::size_t b = 0; b < std::size(brushes); ++b) {
+    TCanvas quick, walked;
+    TStroke q, w;
+    for (TCanvas* c : {&quick, &walked}) {
+      c->layer.FillRect(0, 0, 0x80A0C0, 256, 256);
+      c->layer.FillRect(200, 40, 0x3060F0, 56, 90);
+      c->layer.FillRect(250, 180, 0x203040, 6, 3);
+      c->layer.CloneTo(c->work);
+    }
+    for (TStroke* brush : {&q, &w}) {
+      brush->SetKind(TBrushKind::Watercolor);
+      brush->SetWIDTH(brushes[b].width);
+      brush->SetifSIZE(true);
+      brush->SetENV(brushes[b].env);
+      brush->SetSPEED(30.0f);
+      brush->SetEFFECT(65.0f);
+      brush->SetColour(0xC02010);
+    }
+    w.SetWalkEveryDab(true);
+    q.StartStroke(quick.layer, 0, path[0].x, path[0].y);
+    w.StartStroke(walked.layer, 0, path[0].x, path[0].y);
+    for (std::size_t i = 1; i < path.size(); ++i) {
+      if (i == repaint)
+        for (TCanvas* c : {&quick, &walked}) {
+          c->work.FillRect(255, 10, 0x10F010, 30, 1);
+          c->work.FillRect(255, 150, 0xF0F010, 9, 1);
+        }
+      q.AddPoint(path[i].x, path[i].y, path[i].pressure);
+      q.RenderSegment(quick.work, quick.mask, quick.layer);
+      w.AddPoint(path[i].x, path[i].y, path[i].pressure);
+      w.RenderSegment(walked.work, walked.mask, walked.layer);
+      const std::string where = "brush " + std::to_string(b) + " point " + std::to_string(i);
+      ASSERT_EQ(q.StepCounter(), w.StepCounter()) << where;
+      ASSERT_EQ(q.DabsDrawn(), w.DabsDrawn()) << where;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(q.StrokeDistance()), std::bit_cast<std::uint32_t>(w.StrokeDistance()))
+          << where;
+      ASSERT_EQ(q.PaintColour(), w.PaintColour()) << where;
+      for (std::size_t c = 0; c < 3; ++c)
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(q.Environment()[c]), std::bit_cast<std::uint32_t>(w.Environment()[c]))
+            << where << " channel " << c;
+      // Where the dabs' sizes change about as fast as their centres move, the segment's
+      // rectangle may be wider than its dabs' squares (never narrower); the stroke's
+      // rectangle, which the squares of the segments' ends bound, stays the walk's.
+      const TIntRect qs = q.SegmentRect(), ws = w.SegmentRect();
+      ASSERT_TRUE(qs.x <= ws.x && qs.y <= ws.y && qs.x + qs.w >= ws.x + ws.w && qs.y + qs.h >= ws.y + ws.h)
+          << where;
+      ASSERT_EQ(q.StrokeRect(), w.StrokeRect()) << where;
+    }
+    EXPECT_GE(q.StrokeDistance(), 6.0e7f) << "the distance did not settle; the test walks every segment";
+    for (std::int32_t y = 0; y < 256; ++y)
+      for (std::int32_t x = 0; x < 256; ++x)
+        ASSERT_EQ(quick.work.PixelAt(x, y), walked.work.PixelAt(x, y)) << "brush " << b << " at " << x << ", " << y;
+  }
+}
+
+}  // namespace
+}  // namespace vt
