@@ -570,10 +570,11 @@ void TStroke::AddBesideSquares(const TBesideDabs& d) {
     if (h0 == hL || c0 == cL) continue;
     const double n = static_cast<double>(d.seg.n);
     const double step = std::fabs(double{x == d.seg.majorX ? d.seg.majorStep : d.seg.minorStep});
-    // A step of the walk and the half pixel added to it round by at most half a unit in
-    // the last place each; a size moves with the pressure, give or take its roundings.
+    // A step of the walk and the half pixel added to a centre round by at most half a unit
+    // in the last place each; a size moves with the pressure, give or take its roundings.
     const double largest = std::max(std::fabs(double{c0}), std::fabs(double{cL})) + 1.0;
-    const double centreMoves = n * step - (n + 2.0) * std::ldexp(1.0, std::ilogb(largest) - 23);
+    const double ulp = std::ldexp(1.0, std::ilogb(largest) - 23);
+    const double centreMoves = n * (step - ulp / 2.0) - ulp;
     const double sizeMoves = double{params_.WIDTH} * 2.0 / 3.0 * n *
                                  (std::fabs(double{d.seg.pressureStep}) + std::ldexp(1.0, -23)) +
                              std::ldexp(1.0, std::ilogb(hMax) - 20);

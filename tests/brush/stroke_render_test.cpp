@@ -11,6 +11,8 @@
 #include <limits>
 #include <vector>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 namespace vt {
@@ -619,6 +621,98 @@ TEST(StrokeRender, AWatercolourStrokeLongBesideThePaperLeavesTheStateItsWalkLeav
       ASSERT_EQ(q.StrokeRect(), w.StrokeRect()) << where;
     }
     EXPECT_GE(q.StrokeDistance(), 6.0e7f) << "the distance did not settle; the test walks every segment";
+    for (std::int32_t y = 0; y < 256; ++y)
+      for (std::int32_t x = 0; x < 256; ++x)
+        ASSERT_EQ(quick.work.PixelAt(x, y), walked.work.PixelAt(x, y)) << "brush " << b << " at " << x << ", " << y;
+  }
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+// Random watercolour segments beside the paper, after a stroke distance pumped up far
+// enough that pressures up to a quarter no longer change it: right of the paper (its edge
+// a column of several colours) and above it (a row), steep and shallow, both ways, with
+// pressures that run down to exactly 0 (where the float walk of the pressure can pass 0
+// and a dab clamps it), of brushes with a dab at every step or every few, and
+// environment steps large, small and tiny. Against the walk after every segment, and the
+// pixels once the stroke is back on the paper.
+TEST(StrokeRender, RandomWatercolourSegmentsBesideThePaperLeaveTheStateTheirWalkLeaves) {
+  struct TBrushCase {
+    float width;
+    float env;
+  };
+  const TBrushCase brushes[] = {{3.0f, 7.0f}, {30.0f, 1.0f / 256.0f}, {200.0f, 0.39f}, {11.0f, 100.0f}};
+  std::mt19937 rng(2222);
+  std::uniform_real_distribution<float> across(-2000.0f, 2300.0f), away(1400.0f, 3000.0f), unit(0.0f, 1.0f);
+  for (std::size_t b = 0; b < std::size(brushes); ++b) {
+    TCanvas quick, walked;
+    TStroke q, w;
+    for (TCanvas* c : {&quick, &walked}) {
+      c->layer.FillRect(0, 0, 0x80A0C0, 256, 256);
+      c->layer.FillRect(180, 0, 0x3060F0, 76, 40);
+      c->layer.FillRect(230, 100, 0x203040, 26, 70);
+      c->layer.FillRect(40, 0, 0xF0E0D0, 60, 3);
+      c->layer.CloneTo(c->work);
+    }
+    for (TStroke* brush : {&q, &w}) {
+      brush->SetKind(TBrushKind::Watercolor);
+      brush->SetWIDTH(brushes[b].width);
+      brush->SetifSIZE(true);
+      brush->SetENV(brushes[b].env);
+      brush->SetSPEED(20.0f);
+      brush->SetEFFECT(50.0f);
+      brush->SetColour(0x20C040);
+    }
+    w.SetWalkEveryDab(true);
+    std::vector<TStrokePoint> path{{128.0f, 128.0f, 0.5f}};
+    // To and fro far away at full pressure, diagonally (the most distance per step), until
+    // the distance is past 2^25.
+    for (std::int32_t i = 0; i < 320; ++i)
+      path.push_back(i % 2 == 0 ? TStrokePoint{10000.0f, -30000.0f, 1.0f} : TStrokePoint{30000.0f, -10000.0f, 1.0f});
+    // Pressures in threes: zeros (smoothed ends of exactly 0 need them in a row), then
+    // random ones.
+    for (std::int32_t i = 0; i < 400; ++i) {
+      const bool right = (i / 7) % 2 == 0;
+      // Whole coordinates, as recorded strokes have: segments of whole lengths, whose
+      // pressure walks can pass the end pressure in the last place.
+      const float a = std::round(away(rng)), c = std::round(across(rng));
+      const float pressure = (i / 3) % 2 == 0 ? 0.0f : std::round(unit(rng) * 256.0f) / 1024.0f;
+      path.push_back(right ? TStrokePoint{a, c, pressure} : TStrokePoint{c, -a, pressure});
+    }
+    path.push_back({120.0f, 140.0f, 0.2f});
+    path.push_back({150.0f, 90.0f, 0.25f});
+    q.StartStroke(quick.layer, 0, path[0].x, path[0].y);
+    w.StartStroke(walked.layer, 0, path[0].x, path[0].y);
+    for (std::size_t i = 1; i < path.size(); ++i) {
+      q.AddPoint(path[i].x, path[i].y, path[i].pressure);
+      q.RenderSegment(quick.work, quick.mask, quick.layer);
+      w.AddPoint(path[i].x, path[i].y, path[i].pressure);
+      w.RenderSegment(walked.work, walked.mask, walked.layer);
+      const std::string where = "brush " + std::to_string(b) + " point " + std::to_string(i);
+      ASSERT_EQ(q.StepCounter(), w.StepCounter()) << where;
+      ASSERT_EQ(q.DabsDrawn(), w.DabsDrawn()) << where;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(q.StrokeDistance()), std::bit_cast<std::uint32_t>(w.StrokeDistance()))
+          << where;
+      ASSERT_EQ(q.PaintColour(), w.PaintColour()) << where;
+      for (std::size_t ch = 0; ch < 3; ++ch)
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(q.Environment()[ch]),
+                  std::bit_cast<std::uint32_t>(w.Environment()[ch]))
+            << where << " channel " << ch;
+      // The segment's rectangle may be wider than the walk's, never narrower; the
+      // stroke's differs by a pixel at most, where it does at all.
+      const TIntRect qs = q.SegmentRect(), ws = w.SegmentRect();
+      ASSERT_TRUE(qs.x <= ws.x && qs.y <= ws.y && qs.x + qs.w >= ws.x + ws.w && qs.y + qs.h >= ws.y + ws.h)
+          << where;
+      const TIntRect qr = q.StrokeRect(), wr = w.StrokeRect();
+      ASSERT_TRUE(qr.x <= wr.x && qr.y <= wr.y && qr.x + qr.w >= wr.x + wr.w && qr.y + qr.h >= wr.y + wr.h)
+          << where;
+      ASSERT_LE(wr.x - qr.x + wr.y - qr.y + (qr.x + qr.w) - (wr.x + wr.w) + (qr.y + qr.h) - (wr.y + wr.h), 4)
+          << where;
+    }
     for (std::int32_t y = 0; y < 256; ++y)
       for (std::int32_t x = 0; x < 256; ++x)
         ASSERT_EQ(quick.work.PixelAt(x, y), walked.work.PixelAt(x, y)) << "brush " << b << " at " << x << ", " << y;
