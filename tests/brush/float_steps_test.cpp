@@ -58,23 +58,31 @@ std::vector<TAddCase> AddCases() {
   };
 }
 
+// Random walks: starts and addends over many binades, a third of the starts and half the
+// addends scaled by powers of two, the other addends whole quarters.
+std::vector<TAddCase> RandomAddCases(unsigned seed, int n) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> start(-40000.0f, 40000.0f), step(-3.0f, 3.0f);
+  std::uniform_int_distribution<std::int32_t> count(0, 3000), exponent(-30, 3);
+  std::vector<TAddCase> cases;
+  for (int i = 0; i < n; ++i) {
+    const float a = i % 3 == 0 ? std::ldexp(start(rng), exponent(rng)) : start(rng);
+    const float inc = i % 2 == 0 ? std::ldexp(step(rng), exponent(rng)) : std::round(step(rng) * 4) / 4;
+    cases.push_back({a, inc, count(rng)});
+  }
+  return cases;
+}
+
 TEST(FloatSteps, RepeatedStepsEqualTheLoopBitForBit) {
   for (const TAddCase& c : AddCases())
     EXPECT_EQ(std::bit_cast<std::uint32_t>(AddRepeated(c.a, c.inc, c.count)),
               std::bit_cast<std::uint32_t>(AddLoop(c.a, c.inc, c.count)))
         << c.a << " + " << c.inc << " x " << c.count;
 
-  std::mt19937 rng(22);
-  std::uniform_real_distribution<float> start(-40000.0f, 40000.0f), step(-3.0f, 3.0f);
-  std::uniform_int_distribution<std::int32_t> count(0, 3000), exponent(-30, 3);
-  for (int i = 0; i < 3000; ++i) {
-    const float a = i % 3 == 0 ? std::ldexp(start(rng), exponent(rng)) : start(rng);
-    const float inc = i % 2 == 0 ? std::ldexp(step(rng), exponent(rng)) : std::round(step(rng) * 4) / 4;
-    const std::int64_t n = count(rng);
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(AddRepeated(a, inc, n)),
-              std::bit_cast<std::uint32_t>(AddLoop(a, inc, n)))
-        << a << " + " << inc << " x " << n;
-  }
+  for (const TAddCase& c : RandomAddCases(22, 3000))
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(AddRepeated(c.a, c.inc, c.count)),
+              std::bit_cast<std::uint32_t>(AddLoop(c.a, c.inc, c.count)))
+        << c.a << " + " << c.inc << " x " << c.count;
 }
 
 // A float sum fed double addends: it grows through the binades until the addend is below
@@ -129,14 +137,7 @@ TEST(FloatSteps, AWalkGivesEveryStepTheLoopReaches) {
     }
   };
   for (const TAddCase& c : AddCases()) check(c.a, c.inc, std::min<std::int64_t>(c.count, 1 << 22));
-  std::mt19937 rng(23);
-  std::uniform_real_distribution<float> start(-40000.0f, 40000.0f), step(-3.0f, 3.0f);
-  std::uniform_int_distribution<std::int32_t> count(0, 3000), exponent(-30, 3);
-  for (int i = 0; i < 1000; ++i) {
-    const float a = i % 3 == 0 ? std::ldexp(start(rng), exponent(rng)) : start(rng);
-    const float inc = i % 2 == 0 ? std::ldexp(step(rng), exponent(rng)) : std::round(step(rng) * 4) / 4;
-    check(a, inc, count(rng));
-  }
+  for (const TAddCase& c : RandomAddCases(23, 1000)) check(c.a, c.inc, c.count);
 }
 
 }  // namespace

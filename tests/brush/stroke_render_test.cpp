@@ -8,10 +8,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <limits>
-#include <vector>
-
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -538,6 +539,69 @@ TEST(StrokeRender, AWatercolourStrokeBesideThePaperLeavesTheStateItsWalkLeaves) 
 namespace vt {
 namespace {
 
+// Both canvases painted with the same rectangles (x, y, width, height, colour) over the
+// layer and its working copy; both strokes given the same watercolour brush.
+struct TPaintedRect {
+  std::int32_t x, y, w, h;
+  std::uint32_t colour;
+};
+void PaintAlike(TCanvas& quick, TCanvas& walked, std::initializer_list<TPaintedRect> rects) {
+  for (TCanvas* c : {&quick, &walked}) {
+    for (const TPaintedRect& r : rects) c->layer.FillRect(r.x, r.y, r.colour, r.h, r.w);
+    c->layer.CloneTo(c->work);
+  }
+}
+void WatercolourAlike(TStroke& q, TStroke& w, float width, float env, float speed, float effect,
+                      std::uint32_t colour) {
+  for (TStroke* brush : {&q, &w}) {
+    brush->SetKind(TBrushKind::Watercolor);
+    brush->SetWIDTH(width);
+    brush->SetifSIZE(true);
+    brush->SetENV(env);
+    brush->SetSPEED(speed);
+    brush->SetEFFECT(effect);
+    brush->SetColour(colour);
+  }
+}
+
+// Draws the path with two watercolour strokes, `q` running segments beside the paper on
+// without their walk and `w` walking them dab by dab (`before(i)` runs ahead of point i),
+// and compares after every segment: the same steps, dabs, stroke distance, paint and
+// environment colour and stroke rectangle, bit for bit. A segment's rectangle may be wider
+// than its dabs' squares where their sizes change about as fast as their centres move,
+// never narrower; the stroke's rectangle, which the squares at the segments' ends bound,
+// stays the walk's. At the end, the same pixels.
+void DrawAgainstTheWalk(TCanvas& quick, TCanvas& walked, TStroke& q, TStroke& w,
+                        const std::vector<TStrokePoint>& path, const std::string& what,
+                        const std::function<void(std::size_t)>& before = {}) {
+  w.SetWalkEveryDab(true);
+  q.StartStroke(quick.layer, 0, path[0].x, path[0].y);
+  w.StartStroke(walked.layer, 0, path[0].x, path[0].y);
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    if (before) before(i);
+    q.AddPoint(path[i].x, path[i].y, path[i].pressure);
+    q.RenderSegment(quick.work, quick.mask, quick.layer);
+    w.AddPoint(path[i].x, path[i].y, path[i].pressure);
+    w.RenderSegment(walked.work, walked.mask, walked.layer);
+    const std::string where = what + " point " + std::to_string(i);
+    ASSERT_EQ(q.StepCounter(), w.StepCounter()) << where;
+    ASSERT_EQ(q.DabsDrawn(), w.DabsDrawn()) << where;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(q.StrokeDistance()), std::bit_cast<std::uint32_t>(w.StrokeDistance()))
+        << where;
+    ASSERT_EQ(q.PaintColour(), w.PaintColour()) << where;
+    for (std::size_t c = 0; c < 3; ++c)
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(q.Environment()[c]), std::bit_cast<std::uint32_t>(w.Environment()[c]))
+          << where << " channel " << c;
+    const TIntRect qs = q.SegmentRect(), ws = w.SegmentRect();
+    ASSERT_TRUE(qs.x <= ws.x && qs.y <= ws.y && qs.x + qs.w >= ws.x + ws.w && qs.y + qs.h >= ws.y + ws.h)
+        << where;
+    ASSERT_EQ(q.StrokeRect(), w.StrokeRect()) << where;
+  }
+  for (std::int32_t y = 0; y < quick.work.Height; ++y)
+    for (std::int32_t x = 0; x < quick.work.Width; ++x)
+      ASSERT_EQ(quick.work.PixelAt(x, y), walked.work.PixelAt(x, y)) << what << " at " << x << ", " << y;
+}
+
 // A watercolour stroke that stays beside the paper long enough for its stroke distance to
 // stop growing, then goes on with a pressure that changes at every point (so its dabs
 // change size from dab to dab, and the pressure clamps at 0 and at 1), comes back onto the
@@ -553,10 +617,7 @@ TEST(StrokeRender, AWatercolourStrokeLongBesideThePaperLeavesTheStateItsWalkLeav
     float env;
   };
   const TBrushCase brushes[] = {{64.0f, 100.0f}, {200.0f, 0.39f}, {5.0f, 1.0f / 256.0f}};
-  struct TPoint {
-    float x, y, pressure;
-  };
-  std::vector<TPoint> path;
+  std::vector<TStrokePoint> path;
   for (std::int32_t i = 0; i < 12; ++i) path.push_back({120.0f + static_cast<float>(i % 5) * 7.0f, 90.0f + i, 1.0f});
   // Far right of the paper, up and down at full pressure until the distance settles.
   for (std::int32_t i = 0; i < 800; ++i) path.push_back({30000.0f, i % 2 == 0 ? -30000.0f : 30000.5f, 1.0f});
@@ -575,55 +636,17 @@ TEST(StrokeRender, AWatercolourStrokeLongBesideThePaperLeavesTheStateItsWalkLeav
   for (std::size_t b = 0; b < std::size(brushes); ++b) {
     TCanvas quick, walked;
     TStroke q, w;
-    for (TCanvas* c : {&quick, &walked}) {
-      c->layer.FillRect(0, 0, 0x80A0C0, 256, 256);
-      c->layer.FillRect(200, 40, 0x3060F0, 56, 90);
-      c->layer.FillRect(250, 180, 0x203040, 6, 3);
-      c->layer.CloneTo(c->work);
-    }
-    for (TStroke* brush : {&q, &w}) {
-      brush->SetKind(TBrushKind::Watercolor);
-      brush->SetWIDTH(brushes[b].width);
-      brush->SetifSIZE(true);
-      brush->SetENV(brushes[b].env);
-      brush->SetSPEED(30.0f);
-      brush->SetEFFECT(65.0f);
-      brush->SetColour(0xC02010);
-    }
-    w.SetWalkEveryDab(true);
-    q.StartStroke(quick.layer, 0, path[0].x, path[0].y);
-    w.StartStroke(walked.layer, 0, path[0].x, path[0].y);
-    for (std::size_t i = 1; i < path.size(); ++i) {
+    PaintAlike(quick, walked, {{0, 0, 256, 256, 0x80A0C0}, {200, 40, 90, 56, 0x3060F0}, {250, 180, 3, 6, 0x203040}});
+    WatercolourAlike(q, w, brushes[b].width, brushes[b].env, 30.0f, 65.0f, 0xC02010);
+    DrawAgainstTheWalk(quick, walked, q, w, path, "brush " + std::to_string(b), [&](std::size_t i) {
       if (i == repaint)
         for (TCanvas* c : {&quick, &walked}) {
           c->work.FillRect(255, 10, 0x10F010, 30, 1);
           c->work.FillRect(255, 150, 0xF0F010, 9, 1);
         }
-      q.AddPoint(path[i].x, path[i].y, path[i].pressure);
-      q.RenderSegment(quick.work, quick.mask, quick.layer);
-      w.AddPoint(path[i].x, path[i].y, path[i].pressure);
-      w.RenderSegment(walked.work, walked.mask, walked.layer);
-      const std::string where = "brush " + std::to_string(b) + " point " + std::to_string(i);
-      ASSERT_EQ(q.StepCounter(), w.StepCounter()) << where;
-      ASSERT_EQ(q.DabsDrawn(), w.DabsDrawn()) << where;
-      ASSERT_EQ(std::bit_cast<std::uint32_t>(q.StrokeDistance()), std::bit_cast<std::uint32_t>(w.StrokeDistance()))
-          << where;
-      ASSERT_EQ(q.PaintColour(), w.PaintColour()) << where;
-      for (std::size_t c = 0; c < 3; ++c)
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(q.Environment()[c]), std::bit_cast<std::uint32_t>(w.Environment()[c]))
-            << where << " channel " << c;
-      // Where the dabs' sizes change about as fast as their centres move, the segment's
-      // rectangle may be wider than its dabs' squares (never narrower); the stroke's
-      // rectangle, which the squares of the segments' ends bound, stays the walk's.
-      const TIntRect qs = q.SegmentRect(), ws = w.SegmentRect();
-      ASSERT_TRUE(qs.x <= ws.x && qs.y <= ws.y && qs.x + qs.w >= ws.x + ws.w && qs.y + qs.h >= ws.y + ws.h)
-          << where;
-      ASSERT_EQ(q.StrokeRect(), w.StrokeRect()) << where;
-    }
+    });
+    if (HasFatalFailure()) return;
     EXPECT_GE(q.StrokeDistance(), 6.0e7f) << "the distance did not settle; the test walks every segment";
-    for (std::int32_t y = 0; y < 256; ++y)
-      for (std::int32_t x = 0; x < 256; ++x)
-        ASSERT_EQ(quick.work.PixelAt(x, y), walked.work.PixelAt(x, y)) << "brush " << b << " at " << x << ", " << y;
   }
 }
 
@@ -636,10 +659,9 @@ namespace {
 // Random watercolour segments beside the paper, after a stroke distance pumped up far
 // enough that pressures up to a quarter no longer change it: right of the paper (its edge
 // a column of several colours) and above it (a row), steep and shallow, both ways, with
-// pressures that run down to exactly 0 (where the float walk of the pressure can pass 0
-// and a dab clamps it), of brushes with a dab at every step or every few, and
-// environment steps large, small and tiny. Against the walk after every segment, and the
-// pixels once the stroke is back on the paper.
+// pressures falling toward 0 and rising again, of brushes with a dab at every step or
+// every few, and environment steps large, small and tiny. Against the walk after every
+// segment, and the pixels once the stroke is back on the paper.
 TEST(StrokeRender, RandomWatercolourSegmentsBesideThePaperLeaveTheStateTheirWalkLeaves) {
   struct TBrushCase {
     float width;
@@ -651,71 +673,27 @@ TEST(StrokeRender, RandomWatercolourSegmentsBesideThePaperLeaveTheStateTheirWalk
   for (std::size_t b = 0; b < std::size(brushes); ++b) {
     TCanvas quick, walked;
     TStroke q, w;
-    for (TCanvas* c : {&quick, &walked}) {
-      c->layer.FillRect(0, 0, 0x80A0C0, 256, 256);
-      c->layer.FillRect(180, 0, 0x3060F0, 76, 40);
-      c->layer.FillRect(230, 100, 0x203040, 26, 70);
-      c->layer.FillRect(40, 0, 0xF0E0D0, 60, 3);
-      c->layer.CloneTo(c->work);
-    }
-    for (TStroke* brush : {&q, &w}) {
-      brush->SetKind(TBrushKind::Watercolor);
-      brush->SetWIDTH(brushes[b].width);
-      brush->SetifSIZE(true);
-      brush->SetENV(brushes[b].env);
-      brush->SetSPEED(20.0f);
-      brush->SetEFFECT(50.0f);
-      brush->SetColour(0x20C040);
-    }
-    w.SetWalkEveryDab(true);
+    PaintAlike(quick, walked,
+               {{0, 0, 256, 256, 0x80A0C0}, {180, 0, 40, 76, 0x3060F0}, {230, 100, 70, 26, 0x203040},
+                {40, 0, 3, 60, 0xF0E0D0}});
+    WatercolourAlike(q, w, brushes[b].width, brushes[b].env, 20.0f, 50.0f, 0x20C040);
     std::vector<TStrokePoint> path{{128.0f, 128.0f, 0.5f}};
     // To and fro far away at full pressure, diagonally (the most distance per step), until
     // the distance is past 2^25.
     for (std::int32_t i = 0; i < 320; ++i)
       path.push_back(i % 2 == 0 ? TStrokePoint{10000.0f, -30000.0f, 1.0f} : TStrokePoint{30000.0f, -10000.0f, 1.0f});
-    // Pressures in threes: zeros (smoothed ends of exactly 0 need them in a row), then
-    // random ones.
+    // Pressures in threes: zeros (the smoothed pressure halves toward 0), then random ones.
     for (std::int32_t i = 0; i < 400; ++i) {
       const bool right = (i / 7) % 2 == 0;
-      // Whole coordinates, as recorded strokes have: segments of whole lengths, whose
-      // pressure walks can pass the end pressure in the last place.
+      // Whole coordinates, as recorded strokes have.
       const float a = std::round(away(rng)), c = std::round(across(rng));
       const float pressure = (i / 3) % 2 == 0 ? 0.0f : std::round(unit(rng) * 256.0f) / 1024.0f;
       path.push_back(right ? TStrokePoint{a, c, pressure} : TStrokePoint{c, -a, pressure});
     }
     path.push_back({120.0f, 140.0f, 0.2f});
     path.push_back({150.0f, 90.0f, 0.25f});
-    q.StartStroke(quick.layer, 0, path[0].x, path[0].y);
-    w.StartStroke(walked.layer, 0, path[0].x, path[0].y);
-    for (std::size_t i = 1; i < path.size(); ++i) {
-      q.AddPoint(path[i].x, path[i].y, path[i].pressure);
-      q.RenderSegment(quick.work, quick.mask, quick.layer);
-      w.AddPoint(path[i].x, path[i].y, path[i].pressure);
-      w.RenderSegment(walked.work, walked.mask, walked.layer);
-      const std::string where = "brush " + std::to_string(b) + " point " + std::to_string(i);
-      ASSERT_EQ(q.StepCounter(), w.StepCounter()) << where;
-      ASSERT_EQ(q.DabsDrawn(), w.DabsDrawn()) << where;
-      ASSERT_EQ(std::bit_cast<std::uint32_t>(q.StrokeDistance()), std::bit_cast<std::uint32_t>(w.StrokeDistance()))
-          << where;
-      ASSERT_EQ(q.PaintColour(), w.PaintColour()) << where;
-      for (std::size_t ch = 0; ch < 3; ++ch)
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(q.Environment()[ch]),
-                  std::bit_cast<std::uint32_t>(w.Environment()[ch]))
-            << where << " channel " << ch;
-      // The segment's rectangle may be wider than the walk's, never narrower; the
-      // stroke's differs by a pixel at most, where it does at all.
-      const TIntRect qs = q.SegmentRect(), ws = w.SegmentRect();
-      ASSERT_TRUE(qs.x <= ws.x && qs.y <= ws.y && qs.x + qs.w >= ws.x + ws.w && qs.y + qs.h >= ws.y + ws.h)
-          << where;
-      const TIntRect qr = q.StrokeRect(), wr = w.StrokeRect();
-      ASSERT_TRUE(qr.x <= wr.x && qr.y <= wr.y && qr.x + qr.w >= wr.x + wr.w && qr.y + qr.h >= wr.y + wr.h)
-          << where;
-      ASSERT_LE(wr.x - qr.x + wr.y - qr.y + (qr.x + qr.w) - (wr.x + wr.w) + (qr.y + qr.h) - (wr.y + wr.h), 4)
-          << where;
-    }
-    for (std::int32_t y = 0; y < 256; ++y)
-      for (std::int32_t x = 0; x < 256; ++x)
-        ASSERT_EQ(quick.work.PixelAt(x, y), walked.work.PixelAt(x, y)) << "brush " << b << " at " << x << ", " << y;
+    DrawAgainstTheWalk(quick, walked, q, w, path, "brush " + std::to_string(b));
+    if (HasFatalFailure()) return;
   }
 }
 
